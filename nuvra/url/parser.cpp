@@ -138,7 +138,6 @@ class Parser {
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
   std::size_t segment_start_ = 0;  // where the current path segment's "/" is
-  std::string host_scratch_;
 };
 
 void Parser::copy_base_authority() {

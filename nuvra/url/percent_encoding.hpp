@@ -6,7 +6,8 @@
 
 namespace nuvra::url {
 
-// Each set contains the one before it, except that special_query only adds "'" to query.
+// fragment and query extend c0_control; special_query and path extend query;
+// userinfo extends path, and component extends userinfo.
 enum class EncodeSet : std::uint8_t {
   c0_control,     // C0 controls and every byte above "~"
   fragment,       // c0_control + space " < > `

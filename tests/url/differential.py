@@ -9,6 +9,7 @@ import os
 import random
 import subprocess
 import sys
+import unicodedata
 
 # Characters whose UTS 46 treatment changed with Unicode 15.1 (mapped or ignored since,
 # disallowed before): this parser applies the newer table, the engine an older one.
@@ -55,15 +56,60 @@ def rule_opaque_base(line, ours, theirs):
     scheme, colon, rest = base.partition(':')
     opaque_base = colon and scheme.lower() not in ('http', 'https', 'ws', 'wss', 'ftp', 'file') and \
         not rest.startswith('/')
-    has_scheme = ':' in text and text[0].isalpha() and all(
-        c.isalnum() or c in '+-.' for c in text[:text.index(':')])
+    ascii_alnum = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'
+    has_scheme = ':' in text and text[0] in ascii_alnum[:52] and all(
+        c in ascii_alnum or c in '+-.' for c in text[:text.index(':')])
     return ours.get('failure') and opaque_base and not has_scheme and not text.startswith('#')
+
+
+def rule_bidi(line, ours, theirs):
+    # A domain with a right-to-left label must satisfy the Bidi rule (RFC 5893) in every
+    # label: CheckBidi is on. The engine lets through labels that break it, e.g. an RTL
+    # label that starts with a digit, or an LTR label holding an RTL letter.
+    if not ours.get('failure') or theirs.get('failure'):
+        return False
+    text = line
+    for label in theirs['hostname'].split('.'):
+        if label.startswith('xn--'):
+            try:
+                text += label[4:].encode('ascii').decode('punycode')
+            except (UnicodeError, ValueError):
+                pass
+    return any(unicodedata.bidirectional(c) in ('R', 'AL') for c in text)
+
+
+def rule_final_double_dot(line, ours, theirs):
+    # A ".." that ends the path of a non-special URL leaves one empty segment ("/"),
+    # as it does in special URLs; the engine leaves no path at all ("d:/.." gives "d:",
+    # which would read back as an opaque path).
+    if ours.get('failure') or theirs.get('failure'):
+        return False
+    return ours['pathname'] == '/' and theirs['pathname'] == '' and \
+        {k: v for k, v in ours.items() if k not in ('href', 'pathname')} == \
+        {k: v for k, v in theirs.items() if k not in ('href', 'pathname')}
+
+
+def rule_ace_labels_in_idn(line, ours, theirs):
+    # In a domain that goes through UTS 46 (it has non-ASCII code points), a label
+    # "xn--..." must decode to a non-ASCII label; the engine accepts e.g. "xn--1-".
+    return ours.get('failure') and not theirs.get('failure') and 'xn--' in line.lower() and \
+        any(ord(c) > 0x7f for c in line)
+
+
+def rule_joiners(line, ours, theirs):
+    # CheckJoiners is on: U+200C and U+200D stand only where RFC 5892's CONTEXTJ rules
+    # allow them (after a virama, or ZWNJ between joining letters); the engine is laxer.
+    return ours.get('failure') and not theirs.get('failure') and ('\u200c' in line or '\u200d' in line)
 
 
 RULES = [
     ('"^" in paths is percent-encoded (the current Standard)', rule_caret_in_path),
     ('a space ending an opaque path before "?" or "#" is "%20" (the current Standard)', rule_opaque_path_space),
     ('an opaque-path base resolves only fragments', rule_opaque_base),
+    ('the Bidi rule holds in every label of a domain with an RTL label', rule_bidi),
+    ('a final ".." leaves the path "/" in non-special URLs too', rule_final_double_dot),
+    ('"xn--" labels of an internationalised domain must be valid', rule_ace_labels_in_idn),
+    ('joiners only where CONTEXTJ allows them', rule_joiners),
     ('UTS 46 mappings changed in Unicode 15.1 (the suites follow the newer table)', rule_uts46_15_1),
     ('ASCII domains with xn-- labels are never refused (the current Standard)', rule_ascii_xn_labels),
 ]
