@@ -24,7 +24,7 @@ tl::expected<void, nuvra::app::BoxedError> setup_main_window(nuvra::app::ShellAp
   auto parsed = ParsedUrl::parse(KORVANE_PRODUCTION_URL);
   if (!parsed) {
     nuvra::runtime::fatal_stop({"src/lib", 23, 32}, "the production URL must be valid: " +
-                                                         std::string(parsed.error().debug()));
+                                                        std::string(parsed.error().debug()));
   }
   // One copy starts the web view; the filter owns the other.
   ParsedUrl production = *parsed;
@@ -42,8 +42,7 @@ tl::expected<void, nuvra::app::BoxedError> setup_main_window(nuvra::app::ShellAp
               }))
           .build();
   if (!built) {
-    return tl::unexpected(
-        std::make_unique<nuvra::app::ShellError>(std::move(built.error())));
+    return tl::unexpected(std::make_unique<nuvra::app::ShellError>(std::move(built.error())));
   }
   return {};  // the handle is released here: the window stays with the application
 }

@@ -6,8 +6,7 @@
 
 namespace nuvra::app {
 
-WebWindowBuilder::WebWindowBuilder(ShellApp& app, std::string label, StartUrl start)
-    : app_(&app) {
+WebWindowBuilder::WebWindowBuilder(ShellApp& app, std::string label, StartUrl start) : app_(&app) {
   spec_.label = std::move(label);
   spec_.start = std::move(start);
 }

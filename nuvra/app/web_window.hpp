@@ -2,7 +2,6 @@
 // The builder of one window holding one web view, and the handle a build returns.
 #include <optional>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "nuvra/app/navigation_handler.hpp"
@@ -18,7 +17,7 @@ class ShellApp;
 class WebWindow {
  public:
   explicit WebWindow(std::string label) : label_(std::move(label)) {}
-  const std::string& label() const { return label_; }
+  const std::string &label() const { return label_; }
 
  private:
   std::string label_;
@@ -27,7 +26,7 @@ class WebWindow {
 // Passed by value through its setters; each setter replaces (and releases) the earlier value.
 class WebWindowBuilder {
  public:
-  WebWindowBuilder(ShellApp& app, std::string label, StartUrl start);
+  WebWindowBuilder(ShellApp &app, std::string label, StartUrl start);
 
   [[nodiscard]] WebWindowBuilder set_title(std::string title) &&;
   [[nodiscard]] WebWindowBuilder set_inner_size(double width, double height) &&;
@@ -40,10 +39,10 @@ class WebWindowBuilder {
   [[nodiscard]] tl::expected<WebWindow, ShellError> build() &&;
 
   // What the build will hand the backend.
-  const WindowSpec& spec() const { return spec_; }
+  const WindowSpec &spec() const { return spec_; }
 
  private:
-  ShellApp* app_;
+  ShellApp *app_;
   WindowSpec spec_;
 };
 

@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the program built with the local test site as its production address.
+
+Usage: e2e_test.py --program P --close-window C --fake-portal F --port N --foreign-port M GROUP
+GROUP: window, navigation, data_folder or color_scheme. Exits 0 when every check holds.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Display, Program, wait_for  # noqa: E402
+from site_server import Site  # noqa: E402
+
+USER_AGENT = "KorvaneNative/0.1.4"
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, what, detail=""):
+        print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+
+class Run:
+    """One program instance against the site, up to its first page."""
+
+    def __init__(self, args, display, site, env=None, home=None):
+        self.args = args
+        self.site = site
+        self.program = Program(args.program, display, env, home)
+        self.start = len(site.snapshot())
+
+    def requests(self):
+        return self.site.snapshot()[self.start:]
+
+    def reports(self, kind, **match):
+        return [r for r in self.requests() if r["path"] == "/report" and r["query"].get("kind") == kind
+                and all(r["query"].get(k) == v for k, v in match.items())]
+
+    def first_page(self, timeout=30):
+        shown = wait_for(lambda: self.reports("shown", top="true"), timeout)
+        return shown[0]["query"] if shown else None
+
+    def close_window(self, window):
+        subprocess.run([self.args.close_window, window], env=self.program.env, check=False)
+
+
+def window_group(args, display, site, c):
+    data_home = os.path.join(display.scratch, "data", "nested", "missing")
+    run = Run(args, display, site, env={"XDG_DATA_HOME": data_home, "LANGUAGE": "de_DE:fr"})
+    p = run.program
+    try:
+        window = p.window()
+        if not c.check(window is not None, "a window of class \"Nuvra Window\" is shown"):
+            return
+        page = run.first_page()
+        c.check(page is not None, "the page loads and reports itself")
+
+        c.check('"Korvane"' in p.prop(window, "WM_NAME"), "WM_NAME is Korvane", p.prop(window, "WM_NAME"))
+        c.check('= "Korvane"' in p.prop(window, "_NET_WM_NAME"), "_NET_WM_NAME is Korvane")
+        wm_class = p.prop(window, "WM_CLASS")
+        c.check(wm_class.strip().endswith('"Nuvra Window"'), "WM_CLASS class is Nuvra Window", wm_class)
+        c.check(p.client_size(window) == (1280, 800), "client area 1280x800", str(p.client_size(window)))
+        hints = p.prop(window, "WM_NORMAL_HINTS")
+        c.check("minimum size: 740 by 320" in hints, "minimum size 740x320 in WM_NORMAL_HINTS", hints)
+        icon = p.prop(window, "_NET_WM_ICON")
+        c.check("Icon (32 x 32)" in icon, "a 32x32 icon in _NET_WM_ICON", icon[:80])
+        focus = p.x("xdotool", "getwindowfocus").strip()
+        c.check(focus == window, "the window has the input focus", f"{focus} vs {window}")
+
+        requests = [r for r in run.requests() if r["path"] != "/favicon.ico"]
+        c.check(requests and requests[0]["path"] == "/" and requests[0]["port"] == args.port
+                and requests[0]["method"] == "GET", "the first request is GET / on the site",
+                str(requests[:1]))
+        agents = {r["headers"].get("User-Agent") for r in requests}
+        c.check(agents == {USER_AGENT}, "every request carries exactly the user agent", str(agents))
+        seen = {(r["port"], r["path"]) for r in requests}
+        for what in [(args.port, "/"), (args.port, "/style.css"), (args.port, "/img.png"),
+                     (args.port, "/agent.js"), (args.foreign_port, "/frame")]:
+            c.check(what in seen, f"request for {what[1]} on port {what[0]} seen")
+        c.check(page and page["ua"] == USER_AGENT, "navigator.userAgent is the user agent", str(page))
+        frame = wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port
+                                  and r["query"].get("kind") == "shown"], 10)
+        c.check(frame and frame[0]["query"]["top"] == "false" and frame[0]["query"]["ua"] == USER_AGENT,
+                "the cross-origin frame loads and reads the user agent", str(frame))
+        c.check(page and page["langs"].startswith("de-DE"), "navigator.languages follow the locale",
+                page and page["langs"])
+        c.check(requests[0]["headers"].get("Accept-Language", "").startswith("de-DE"),
+                "Accept-Language follows the locale", requests[0]["headers"].get("Accept-Language"))
+        c.check(page and page["dark"] == "false", "light colour scheme without a desktop preference")
+
+        # The web view follows the window's size.
+        p.x("xdotool", "windowsize", window, "1000", "600")
+        grown = wait_for(lambda: [r for r in run.requests() if r["path"] == "/alive"
+                                  and r["query"].get("w") == "1000" and r["query"].get("h") == "600"], 10)
+        c.check(grown, "the page sees the new inner size 1000x600")
+        c.check({r["headers"].get("User-Agent") for r in run.requests() if r["path"] == "/alive"}
+                == {USER_AGENT}, "fetch requests carry exactly the user agent")
+
+        run.close_window(window)
+        code = p.wait_exit(15)
+        c.check(code == 0, "WM_DELETE_WINDOW ends the program with exit code 0", str(code))
+        c.check(p.stderr_text() == "", "nothing on standard error", p.stderr_text()[:300])
+        folder = os.path.join(data_home, "com.halvex.korvane")
+        c.check(os.path.isdir(folder), "the user-data folder is made with its parents")
+        c.check(os.stat(folder).st_mode & 0o777 == 0o700 if os.path.isdir(folder) else False,
+                "the user-data folder is private")
+        c.check(p.files_under(p.home) == [], "nothing is created in the home folder",
+                str(p.files_under(p.home)))
+        c.check(os.listdir(os.path.dirname(folder)) == ["com.halvex.korvane"],
+                "nothing but the folder under XDG_DATA_HOME")
+    finally:
+        p.close()
+
+    # Logical pixels: at scale 2 (GTK 3 scales by whole numbers) the sizes double.
+    run = Run(args, display, site, env={"GDK_SCALE": "2",
+                                        "XDG_DATA_HOME": os.path.join(display.scratch, "scaled")})
+    p = run.program
+    try:
+        window = p.window()
+        page = run.first_page()
+        c.check(window and page, "the program shows the site at scale 2")
+        c.check(p.client_size(window) == (2560, 1600), "client area 2560x1600 at scale 2",
+                str(p.client_size(window)))
+        hints = p.prop(window, "WM_NORMAL_HINTS")
+        c.check("minimum size: 1480 by 640" in hints, "minimum size 1480x640 at scale 2", hints)
+        inner = wait_for(lambda: [r for r in run.requests() if r["path"] == "/alive"], 10)
+        c.check(inner and (inner[0]["query"]["w"], inner[0]["query"]["h"]) == ("1280", "800"),
+                "the page still sees 1280x800 CSS pixels", str(inner[:1]))
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+    finally:
+        p.close()
+
+
+# (name, command, target, allowed). Targets name the site "S", the foreign origin "F".
+NAVIGATIONS = [
+    ("link to another port", "link", "http://127.0.0.1:{F}/page", False),
+    ("location to another host form", "location", "http://localhost:{S}/page", False),
+    ("form post to another origin", "form", "http://localhost:{F}/post", False),
+    ("redirect to another origin", "location", "/redirect?to=http://127.0.0.1:{F}/landed", False),
+    ("https instead of http", "location", "https://127.0.0.1:{S}/secure", False),
+    ("user name before the host", "location", "http://user@127.0.0.1:{S}/user", False),
+    ("password without user name", "link", "http://:secret@127.0.0.1:{S}/password", False),
+    ("about:blank", "location", "about:blank", False),
+    ("data: document", "location", "data:text/html,<p>data</p>", False),
+    ("blob: document", "blob", "", False),
+    ("same origin with path, query and fragment", "location", "/next?x=1#part", True),
+    ("same origin link", "link", "http://127.0.0.1:{S}/linked", True),
+    ("same origin form post", "form", "/posted", True),
+    ("redirect within the origin", "location", "/redirect?to=/after-redirect", True),
+]
+
+
+def navigation_group(args, display, site, c):
+    run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "nav")})
+    p = run.program
+    try:
+        window = p.window()
+        page = run.first_page()
+        if not c.check(window and page, "the program shows the site"):
+            return
+        current = page["id"]
+
+        def alive_after(page_id, since):
+            return [r for r in run.requests() if r["path"] == "/alive" and r["query"].get("id") == page_id
+                    and r["time"] > since]
+
+        for name, cmd, target, allowed in NAVIGATIONS:
+            before = len(run.requests())
+            site.send({"do": cmd, "url": target.format(S=args.port, F=args.foreign_port)})
+            taken = wait_for(lambda: site.commands.empty(), 5)
+            sent_at = time.monotonic()
+            if not c.check(taken, f"{name}: the page takes the command"):
+                continue
+            if allowed:
+                shown = wait_for(lambda: [r for r in run.requests()[before:] if r["path"] == "/report"
+                                          and r["query"].get("kind") == "shown"
+                                          and r["query"].get("top") == "true"
+                                          and r["query"].get("id") != current], 10)
+                if c.check(shown, f"{name}: goes", str(shown)):
+                    current = shown[0]["query"]["id"]
+                    c.check(shown[0]["port"] == args.port, f"{name}: stays on the site")
+            else:
+                kept = wait_for(lambda: len(alive_after(current, sent_at + 1.0)) >= 2, 10)
+                foreign = [r for r in run.requests()[before:] if r["path"] == "/report"
+                           and r["query"].get("kind") == "shown" and r["query"].get("top") == "true"]
+                if not c.check(kept and not foreign, f"{name}: refused, the page stays and keeps running",
+                               str(foreign)):
+                    # Back to the site, so that one fault does not hide the next cases.
+                    site.send({"do": "location", "url": f"http://127.0.0.1:{args.port}/"})
+                    back = wait_for(lambda: [r for r in run.requests()[before:] if r["port"] == args.port
+                                             and r["query"].get("kind") == "shown"
+                                             and r["query"].get("top") == "true"], 10)
+                    if back:
+                        current = back[-1]["query"]["id"]
+        # Posted forms carry their fields (same origin).
+        posts = [r for r in run.requests() if r["method"] == "POST" and r["path"] == "/posted"]
+        c.check(posts and posts[0]["body"] == "field=posted", "the allowed form post arrives")
+
+        # New windows: nothing opens, the opener gets null, nothing is requested.
+        for cmd in ("open", "blank-link"):
+            before = len(run.requests())
+            site.send({"do": cmd, "url": f"http://127.0.0.1:{args.port}/new-window-{cmd}"})
+            sent_at = time.monotonic()
+            kept = wait_for(lambda: len(alive_after(current, sent_at + 1.0)) >= 2, 10)
+            c.check(kept, f"{cmd}: the page keeps running")
+            c.check(not [r for r in run.requests()[before:] if r["path"].startswith("/new-window")],
+                    f"{cmd}: nothing requests the new window's address")
+            c.check(len(p.visible_windows()) == 1, f"{cmd}: no second window opens")
+        opened = run.reports("opened")
+        c.check(opened and opened[0]["query"]["result"] == "null", "window.open returns null", str(opened))
+
+        # Frames are not filtered: a frame of another origin added by the page loads.
+        site.send({"do": "iframe", "url": f"http://localhost:{args.foreign_port}/dynamic-frame"})
+        framed = wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port
+                                   and r["query"].get("kind") == "shown"
+                                   and "dynamic-frame" in r["query"].get("href", "")], 10)
+        c.check(framed and framed[0]["query"]["top"] == "false", "a cross-origin frame added later loads")
+
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+    finally:
+        p.close()
+
+
+def data_folder_group(args, display, site, c):
+    # Without XDG_DATA_HOME the folder goes under ~/.local/share. (Automation mode on: it only
+    # lets a WebDriver session in and must not change what the user sees.)
+    run = Run(args, display, site, env={"NUVRA_WEBVIEW_AUTOMATION": "true"})
+    p = run.program
+    try:
+        window = p.window()
+        c.check(window and run.first_page(), "the program shows the site")
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+        c.check(p.stderr_text() == "", "nothing on standard error", p.stderr_text()[:300])
+        top = sorted({f.split(os.sep)[0] for f in p.files_under(p.home)})
+        c.check(os.path.isdir(os.path.join(p.home, ".local", "share", "com.halvex.korvane")),
+                "the folder is ~/.local/share/com.halvex.korvane")
+        share = p.files_under(os.path.join(p.home, ".local", "share"))
+        c.check(top == [".local"] and all(f.startswith("com.halvex.korvane") for f in share),
+                "nothing else is created in the home folder", str(top))
+    finally:
+        p.close()
+
+    # A folder that cannot be made stops the setup.
+    blocker = os.path.join(display.scratch, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("x")
+    run = Run(args, display, site, env={"XDG_DATA_HOME": blocker})
+    p = run.program
+    try:
+        code = p.wait_exit(20)
+        c.check(code == 101, "an uncreatable user-data folder gives exit code 101", str(code))
+        text = p.stderr_text()
+        lines = text.split("\n")
+        c.check(len(lines) == 4 and lines[0] == "" and lines[1].startswith("thread 'main' panicked at ")
+                and lines[1].endswith(":") and lines[3] == "",
+                "the stop has the fatal-stop form", repr(text))
+        c.check(len(lines) > 2 and lines[2] == "Failed to setup app: error encountered during setup hook: "
+                "Not a directory (os error 20)", "the stop names the setup hook and the I/O error", repr(text))
+        c.check(not [r for r in run.requests()], "nothing is requested", str(run.requests()[:1]))
+        c.check(p.visible_windows() == [], "no window is left")
+    finally:
+        p.close()
+
+
+def color_scheme_group(args, display, site, c):
+    daemon_path = shutil.which("dbus-daemon")
+    if not daemon_path:
+        print("skipped: no dbus-daemon for a session bus")
+        return
+    bus = subprocess.Popen([daemon_path, "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, text=True)
+    address = bus.stdout.readline().strip()
+    portal = subprocess.Popen([args.fake_portal, "1"], env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": address},
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    run = None
+    try:
+        c.check(portal.stdout.readline().strip() == "ready", "the desktop portal is on the bus")
+        run = Run(args, display, site, env={"DBUS_SESSION_BUS_ADDRESS": address,
+                                            "XDG_DATA_HOME": os.path.join(display.scratch, "scheme")})
+        p = run.program
+        window = p.window()
+        c.check(window and run.first_page(), "the program shows the site")
+
+        def dark_now():
+            seen = [r["query"]["dark"] for r in run.requests() if r["path"] == "/report"
+                    and r["query"].get("top") == "true" and r["query"].get("kind") in ("shown", "scheme")]
+            return seen[-1] if seen else None
+
+        c.check(wait_for(lambda: dark_now() == "true", 10), "a dark desktop gives pages a dark scheme")
+        c.check(wait_for(lambda: "dark" in p.prop(window, "_GTK_THEME_VARIANT"), 5),
+                "and the window frame the dark variant", p.prop(window, "_GTK_THEME_VARIANT"))
+        portal.stdin.write("2\n")
+        portal.stdin.flush()
+        c.check(portal.stdout.readline().strip() == "changed", "the desktop switches to light")
+        c.check(wait_for(lambda: dark_now() == "false", 10), "the page follows to light while running")
+        c.check(wait_for(lambda: "dark" not in p.prop(window, "_GTK_THEME_VARIANT"), 5),
+                "the window frame follows to light", p.prop(window, "_GTK_THEME_VARIANT"))
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+    finally:
+        if run:
+            run.program.close()
+        portal.kill()
+        portal.wait()
+        bus.terminate()
+        bus.wait()
+
+
+GROUPS = {"window": window_group, "color_scheme": color_scheme_group, "navigation": navigation_group, "data_folder": data_folder_group}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--fake-portal", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--foreign-port", type=int, required=True)
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args()
+
+    import tempfile
+    scratch = tempfile.TemporaryDirectory(prefix="korvane-e2e-scratch-")
+    site = Site(args.port, args.foreign_port, os.path.join(scratch.name, "requests.jsonl")).start()
+    display = Display()
+    display.scratch = scratch.name
+    checks = Checks()
+    try:
+        GROUPS[args.group](args, display, site, checks)
+    finally:
+        display.close()
+        site.stop()
+        if checks.failures:
+            with open(os.path.join(scratch.name, "requests.jsonl")) as f:
+                sys.stdout.write("--- requests ---\n" + f.read()[-20000:])
+        scratch.cleanup()
+    print(f"{len(checks.failures)} failed" if checks.failures else "all checks hold")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

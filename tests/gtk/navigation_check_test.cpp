@@ -1,0 +1,36 @@
+#include "nuvra/gtk/navigation_check.hpp"
+
+#include <gtest/gtest.h>
+
+namespace nuvra::gtk {
+namespace {
+
+struct Case {
+  const char* target;
+  NavigationCheck check;
+};
+
+TEST(NavigationCheck, DocumentsWithoutAResponseAreDecidedWhenRequested) {
+  const Case cases[] = {
+      {"https://korvane.halvex.com/", NavigationCheck::at_response},
+      {"http://127.0.0.1:8080/x?y#z", NavigationCheck::at_response},
+      {"data:text/html,<p>x</p>", NavigationCheck::at_response},
+      {"blob:https://korvane.halvex.com/4f1c", NavigationCheck::at_response},
+      {"file:///etc/hosts", NavigationCheck::at_response},
+      {"nuvra://localhost/index.html", NavigationCheck::at_response},
+      {"about:blank", NavigationCheck::at_request},
+      {"ABOUT:BLANK", NavigationCheck::at_request},
+      {"about:blank#x", NavigationCheck::at_request},
+      {"about:config", NavigationCheck::at_request},
+      {"about:srcdoc", NavigationCheck::never},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto parsed = url::ParsedUrl::parse(c.target);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(navigation_check_for(*parsed), c.check);
+  }
+}
+
+}  // namespace
+}  // namespace nuvra::gtk
