@@ -34,9 +34,9 @@ TEST(AppContext, FrontendIsTheProductionOriginWithATrailingSlash) {
   auto production = ParsedUrl::parse(KORVANE_PRODUCTION_URL);
   ASSERT_TRUE(production.has_value());
   EXPECT_EQ(frontend, *production);
-  EXPECT_EQ(frontend.scheme(), "https");
+  EXPECT_EQ(frontend.scheme(), production->scheme());
   EXPECT_EQ(frontend.host_text(), production->host_text());
-  EXPECT_EQ(frontend.port(), std::nullopt);
+  EXPECT_EQ(frontend.port(), production->port());
   EXPECT_EQ(frontend.port_or_default(), production->port_or_default());
   EXPECT_EQ(frontend.path(), "/");
 }

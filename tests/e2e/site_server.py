@@ -4,6 +4,7 @@ Every request is recorded (port, method, path, headers, body) in memory and, whe
 given, as one JSON line each. Pages load /agent.js, which reports the page ("shown"), then asks
 /alive for the next command the driver has queued (top-level pages only).
 """
+import errno
 import http.server
 import json
 import queue
@@ -109,9 +110,19 @@ class Site:
         """Queues a command for the next top-level page of the site that asks."""
         self.commands.put(command)
 
-    def start(self):
+    def start(self, wait_for_ports=120):
+        """Serves both ports. The site's port is fixed in the program under test, so another run
+        holding it (a second build's tests) is waited for rather than failed."""
+        deadline = time.monotonic() + wait_for_ports
         for port in (self.port, self.foreign_port):
-            server = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler(port))
+            while True:
+                try:
+                    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler(port))
+                    break
+                except OSError as error:
+                    if error.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.5)
             server.daemon_threads = True
             threading.Thread(target=server.serve_forever, daemon=True).start()
             self.servers.append(server)
