@@ -9,6 +9,7 @@
 #include "context/context_texts.hpp"
 #include "nuvra/assets/semver.hpp"
 #include "nuvra/url/parsed_url.hpp"
+#include "tests/support/regex_literal.hpp"
 
 namespace korvane {
 namespace {
@@ -137,15 +138,6 @@ TEST(AppContext, TheBuildTakesTheTableItIsGiven) {
   EXPECT_EQ(context.assets->get("a.txt"), std::vector<std::uint8_t>{});
 }
 
-// `text` as a regular expression that matches only itself.
-std::string literal(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 // The parse error's debug text, as the stop must quote it.
 std::string parse_error_debug(std::string_view frontend, std::string_view version) {
@@ -181,7 +173,7 @@ TEST(AppContextDeathTest, AMalformedCompiledInTextIsAFatalStop) {
                 ::testing::ExitedWithCode(101),
                 "^\nthread 'main' panicked at src/lib:42:14:\ncalled `Result::unwrap\\(\\)` on an `Err` "
                 "value: " +
-                    literal(debug) + "\n$");
+                    nuvra::test::regex_literal(debug) + "\n$");
   }
 }
 

@@ -16,6 +16,7 @@
 #include "nuvra/runtime/named_thread.hpp"
 #include "nuvra/url/parsed_url.hpp"
 #include "src/run.hpp"
+#include "tests/support/regex_literal.hpp"
 #include "src/setup_main_window.hpp"
 #include "src/start_up.hpp"
 #include "tests/app/fake_backend.hpp"
@@ -26,14 +27,6 @@ namespace {
 using nuvra::app::AppContext;
 using nuvra::assets::AssetTable;
 
-std::string literal(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 class StartUp : public ::testing::Test {
  protected:
@@ -112,7 +105,7 @@ TEST_F(StartUp, AFailedContextBuildPrintsTheThreadsStopThenStopTwo) {
                 ::testing::ExitedWithCode(101),
                 "^\nthread 'generated nuvra context creation' panicked at src/lib:42:14:\n"
                 "called `Result::unwrap\\(\\)` on an `Err` value: " +
-                    literal(c.debug) + "\nthe generated Nuvra `Context` panicked during creation\n$");
+                    nuvra::test::regex_literal(c.debug) + "\nthe generated Nuvra `Context` panicked during creation\n$");
     // No window: the platform was never reached.
     EXPECT_EQ(fake::record().backends_made, 0);
   }
