@@ -54,6 +54,14 @@ std::optional<url::ParsedUrl> parsed(const char* target) {
   return std::move(*url);
 }
 
+std::optional<std::string_view> fetch_destination(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  if (headers == nullptr) return std::nullopt;
+  const char* value = soup_message_headers_get_one(headers, fetch_destination_header);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   const auto& state = *static_cast<const WebViewState*>(data);
@@ -65,10 +73,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const auto target =
-          parsed(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-      if (target && navigation_check_for(*target) == NavigationCheck::at_request &&
-          !allowed(state, target)) {
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const auto target = parsed(webkit_uri_request_get_uri(request));
+      if (!target) return FALSE;
+      // A main-frame redirect hop is refused here, before its request is sent.
+      const bool ask_now = navigation_check_for(*target) == NavigationCheck::at_request ||
+                           (webkit_navigation_action_is_redirect(action) &&
+                            is_main_frame_destination(fetch_destination(request)));
+      if (ask_now && !allowed(state, target)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }

@@ -8,4 +8,8 @@ NavigationCheck navigation_check_for(const url::ParsedUrl& target) {
   return NavigationCheck::at_request;
 }
 
+bool is_main_frame_destination(std::optional<std::string_view> fetch_destination) {
+  return fetch_destination == std::string_view("document");
+}
+
 }  // namespace nuvra::gtk

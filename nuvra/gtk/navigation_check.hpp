@@ -5,6 +5,12 @@
 // sub-frame navigates; its response-stage check does, but only loads with a response have one.
 // So a target is decided at the response stage when its load has one (the main frame's main
 // resource is asked, frames are never filtered), and at the request stage otherwise.
+//
+// Redirect hops are the exception: their request already carries the fetch destination of the
+// load, so a main-frame hop is decided before it is sent.
+#include <optional>
+#include <string_view>
+
 #include "nuvra/url/parsed_url.hpp"
 
 namespace nuvra::gtk {
@@ -16,5 +22,14 @@ enum class NavigationCheck {
 };
 
 NavigationCheck navigation_check_for(const url::ParsedUrl& target);
+
+// The request header that names a load's destination. WebKit sets it on the first request only
+// for potentially trustworthy targets (https, loopback), so it is absent for some hops.
+inline constexpr char fetch_destination_header[] = "Sec-Fetch-Dest";
+
+// Whether a redirect hop whose request has this fetch destination is the main frame's own load:
+// only a top-level document is "document"; frames say "iframe" or "frame". Without the header
+// nothing is known and the hop waits for the response stage.
+bool is_main_frame_destination(std::optional<std::string_view> fetch_destination);
 
 }  // namespace nuvra::gtk

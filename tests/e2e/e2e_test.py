@@ -142,22 +142,39 @@ def window_group(args, display, site, c):
         p.close()
 
 
-# (name, command, target, allowed). Targets name the site "S", the foreign origin "F".
+# (name, command, target, allowed, unsent). Targets name the site "S", the foreign origin "F";
+# unsent is a (port, path) that no server may ever be asked for: a redirect hop refused before
+# its request goes out.
 NAVIGATIONS = [
-    ("link to another port", "link", "http://127.0.0.1:{F}/page", False),
-    ("location to another host form", "location", "http://localhost:{S}/page", False),
-    ("form post to another origin", "form", "http://localhost:{F}/post", False),
-    ("redirect to another origin", "location", "/redirect?to=http://127.0.0.1:{F}/landed", False),
-    ("https instead of http", "location", "https://127.0.0.1:{S}/secure", False),
-    ("user name before the host", "location", "http://user@127.0.0.1:{S}/user", False),
-    ("password without user name", "link", "http://:secret@127.0.0.1:{S}/password", False),
-    ("about:blank", "location", "about:blank", False),
-    ("data: document", "location", "data:text/html,<p>data</p>", False),
-    ("blob: document", "blob", "", False),
-    ("same origin with path, query and fragment", "location", "/next?x=1#part", True),
-    ("same origin link", "link", "http://127.0.0.1:{S}/linked", True),
-    ("same origin form post", "form", "/posted", True),
-    ("redirect within the origin", "location", "/redirect?to=/after-redirect", True),
+    ("link to another port", "link", "http://127.0.0.1:{F}/page", False, None),
+    ("location to another host form", "location", "http://localhost:{S}/page", False, None),
+    ("form post to another origin", "form", "http://localhost:{F}/post", False, None),
+    ("redirect to another origin", "location", "/redirect?to=http://127.0.0.1:{F}/landed", False,
+     ("F", "/landed")),
+    ("redirect to another host form", "location", "/redirect?to=http://localhost:{S}/elsewhere", False,
+     ("S", "/elsewhere")),
+    ("redirect leaving the origin at its second hop", "location",
+     "/redirect?to=/redirect%3Fto%3Dhttp://127.0.0.1:{F}/second-hop", False, ("F", "/second-hop")),
+    ("https instead of http", "location", "https://127.0.0.1:{S}/secure", False, None),
+    ("user name before the host", "location", "http://user@127.0.0.1:{S}/user", False, None),
+    ("password without user name", "link", "http://:secret@127.0.0.1:{S}/password", False, None),
+    ("about:blank", "location", "about:blank", False, None),
+    ("data: document", "location", "data:text/html,<p>data</p>", False, None),
+    ("blob: document", "blob", "", False, None),
+    ("same origin with path, query and fragment", "location", "/next?x=1#part", True, None),
+    ("same origin link", "link", "http://127.0.0.1:{S}/linked", True, None),
+    ("same origin form post", "form", "/posted", True, None),
+    ("redirect within the origin", "location", "/redirect?to=/after-redirect", True, None),
+]
+
+# Frames are not filtered, whatever they navigate to: (name, frame address, address shown at last).
+# Every target is one the main frame may not go to.
+FRAMES = [
+    ("a cross-origin frame added later loads", "http://localhost:{F}/dynamic-frame", "/dynamic-frame"),
+    ("a frame's redirect to another origin goes", "http://localhost:{F}/redirect?to=http://127.0.0.1:{F}/frame-hop",
+     "/frame-hop"),
+    ("a frame's own location change to another origin goes",
+     "http://localhost:{F}/moving-frame?go=http://127.0.0.1:{F}/moved-frame", "/moved-frame"),
 ]
 
 
@@ -175,7 +192,7 @@ def navigation_group(args, display, site, c):
             return [r for r in run.requests() if r["path"] == "/alive" and r["query"].get("id") == page_id
                     and r["time"] > since]
 
-        for name, cmd, target, allowed in NAVIGATIONS:
+        for name, cmd, target, allowed, unsent in NAVIGATIONS:
             before = len(run.requests())
             site.send({"do": cmd, "url": target.format(S=args.port, F=args.foreign_port)})
             taken = wait_for(lambda: site.commands.empty(), 5)
@@ -194,6 +211,11 @@ def navigation_group(args, display, site, c):
                 kept = wait_for(lambda: len(alive_after(current, sent_at + 1.0)) >= 2, 10)
                 foreign = [r for r in run.requests()[before:] if r["path"] == "/report"
                            and r["query"].get("kind") == "shown" and r["query"].get("top") == "true"]
+                if unsent:
+                    port = args.port if unsent[0] == "S" else args.foreign_port
+                    reached = [r for r in run.requests()[before:] if r["port"] == port
+                               and r["path"] == unsent[1]]
+                    c.check(not reached, f"{name}: the refused hop is never requested", str(reached))
                 if not c.check(kept and not foreign, f"{name}: refused, the page stays and keeps running",
                                str(foreign)):
                     # Back to the site, so that one fault does not hide the next cases.
@@ -220,12 +242,12 @@ def navigation_group(args, display, site, c):
         opened = run.reports("opened")
         c.check(opened and opened[0]["query"]["result"] == "null", "window.open returns null", str(opened))
 
-        # Frames are not filtered: a frame of another origin added by the page loads.
-        site.send({"do": "iframe", "url": f"http://localhost:{args.foreign_port}/dynamic-frame"})
-        framed = wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port
-                                   and r["query"].get("kind") == "shown"
-                                   and "dynamic-frame" in r["query"].get("href", "")], 10)
-        c.check(framed and framed[0]["query"]["top"] == "false", "a cross-origin frame added later loads")
+        for name, address, shown_path in FRAMES:
+            site.send({"do": "iframe", "url": address.format(F=args.foreign_port)})
+            framed = wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port
+                                       and r["query"].get("kind") == "shown"
+                                       and shown_path in r["query"].get("href", "")], 10)
+            c.check(framed and framed[0]["query"]["top"] == "false", name, str(framed))
 
         run.close_window(window)
         c.check(p.wait_exit(15) == 0, "exit code 0 after closing")

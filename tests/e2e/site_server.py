@@ -172,6 +172,8 @@ class Site:
                 extra = ""
                 if path == "/" and port == site.port:
                     extra = '<iframe src="http://127.0.0.1:%d/frame"></iframe>' % site.foreign_port
+                if path == "/moving-frame":
+                    extra = "<script>location.href = %s;</script>" % json.dumps(params.get("go", "/"))
                 page = PAGE % {"title": "%s on %d" % (path, port), "extra": extra}
                 return self._reply(200, page.encode(), "text/html; charset=utf-8")
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace nuvra::gtk {
 namespace {
 
@@ -29,6 +34,18 @@ TEST(NavigationCheck, DocumentsWithoutAResponseAreDecidedWhenRequested) {
     auto parsed = url::ParsedUrl::parse(c.target);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(navigation_check_for(*parsed), c.check);
+  }
+}
+
+TEST(NavigationCheck, OnlyATopLevelDocumentIsTheMainFrame) {
+  const std::pair<std::optional<std::string_view>, bool> cases[] = {
+      {"document", true},   {"iframe", false},    {"frame", false},  {"object", false},
+      {"embed", false},     {"empty", false},     {"", false},       {"Document", false},
+      {"document ", false}, {std::nullopt, false},
+  };
+  for (const auto& [destination, main_frame] : cases) {
+    SCOPED_TRACE(destination ? std::string(*destination) : "(none)");
+    EXPECT_EQ(is_main_frame_destination(destination), main_frame);
   }
 }
 
