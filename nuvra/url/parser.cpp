@@ -110,6 +110,9 @@ class Parser {
   }
   void copy_base_authority();
   void copy_base_path_and_query();
+  // After the base's path and query were copied: "?" gives a new query, "#" a fragment, anything
+  // else a path relative to the base's (or in its place, when `replaces_base_path`).
+  void continue_after_base(int ch, bool replaces_base_path);
   void shorten_path();
   // Enters the path state: a new segment starts with the next code point.
   void enter_path();
@@ -157,6 +160,25 @@ void Parser::copy_base_path_and_query() {
   } else {
     url_.query.clear();
     url_.has_query = false;
+  }
+}
+
+void Parser::continue_after_base(int ch, bool replaces_base_path) {
+  if (ch == '?') {
+    url_.query.clear();
+    start_query();
+  } else if (ch == '#') {
+    start_fragment();
+  } else if (ch != eof) {
+    url_.query.clear();
+    url_.has_query = false;
+    if (replaces_base_path) {
+      url_.path.clear();
+    } else {
+      shorten_path();
+    }
+    enter_path();
+    --pointer_;
   }
 }
 
@@ -286,18 +308,7 @@ tl::expected<void, ParseError> Parser::step() {
       } else {
         copy_base_authority();
         copy_base_path_and_query();
-        if (ch == '?') {
-          url_.query.clear();
-          start_query();
-        } else if (ch == '#') {
-          start_fragment();
-        } else if (ch != eof) {
-          url_.query.clear();
-          url_.has_query = false;
-          shorten_path();
-          enter_path();
-          --pointer_;
-        }
+        continue_after_base(ch, false);
       }
       break;
 
@@ -425,22 +436,7 @@ tl::expected<void, ParseError> Parser::step() {
         url_.host_kind = base_->host_kind();
         url_.host.assign(base_->host_text().value_or(std::string_view{}));
         copy_base_path_and_query();
-        if (ch == '?') {
-          url_.query.clear();
-          start_query();
-        } else if (ch == '#') {
-          start_fragment();
-        } else if (ch != eof) {
-          url_.query.clear();
-          url_.has_query = false;
-          if (!starts_with_windows_drive_letter(from_pointer())) {
-            shorten_path();
-          } else {
-            url_.path.clear();
-          }
-          enter_path();
-          --pointer_;
-        }
+        continue_after_base(ch, starts_with_windows_drive_letter(from_pointer()));
       } else {
         enter_path();
         --pointer_;
