@@ -1,0 +1,33 @@
+#pragma once
+// The two transports of page commands and the "nuvra" scheme, as records in and records out.
+// A backend calls these from its engine callbacks on the main thread.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "nuvra/assets/asset_table.hpp"
+#include "nuvra/http/exchange.hpp"
+#include "nuvra/ipc/page_message.hpp"
+
+namespace nuvra::ipc {
+
+// Transport 1: a request on the "ipc" scheme (http://ipc.localhost/...). `webview` is empty when
+// the web view the request belongs to is gone. Nothing when the host leaves it unanswered
+// (a wrong invoke key).
+std::optional<http::Response> handle_ipc_request(const Host& host,
+                                                 const std::optional<WebViewLabels>& webview,
+                                                 const http::Request& request);
+
+// Transport 2: a text posted on the message channel by a document at `sender_url` (the
+// engine's address of the frame that posted it). The script to run in that web view's page,
+// or nothing.
+std::optional<std::string> handle_posted_text(const Host& host, const WebViewLabels& webview,
+                                              std::string_view text, std::string_view sender_url);
+
+// The answer of transport 2 as a script: a runCallback call.
+std::string callback_script(const PageMessage& message, const Answer& answer);
+
+// A request on the "nuvra" scheme (http://nuvra.localhost/...), answered from the asset table.
+http::Response handle_asset_request(const assets::AssetTable& assets, const http::Request& request);
+
+}  // namespace nuvra::ipc
