@@ -1,6 +1,7 @@
 #pragma once
 // The running application: the context it runs from, its backend and the per-run invoke key.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "nuvra/app/backend.hpp"
@@ -24,12 +25,15 @@ class ShellApp {
   const std::string& invoke_key() const { return invoke_key_; }
   // Gets every page command that no built-in command group took.
   const CommandHandler& command_handler() const { return command_handler_; }
+  // Held for every decision of the context's authority.
+  std::mutex& authority_lock() { return authority_lock_; }
 
  private:
   std::unique_ptr<AppContext> context_;
   std::unique_ptr<Backend> backend_;
   std::string invoke_key_;
   CommandHandler command_handler_;
+  std::mutex authority_lock_;
 };
 
 }  // namespace nuvra::app

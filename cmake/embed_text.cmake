@@ -1,0 +1,20 @@
+# cmake -DOUTPUT=<header> -DNAMESPACE=<ns> -DINPUTS=<a.js|b.js> -P embed_text.cmake
+# Writes one header with each input file as a std::string_view constant named after the file
+# (message_port.js -> message_port_js).
+set(delimiter "nuvra_embedded")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(text "#pragma once\n// Generated from the files named below; edit those, not this.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+foreach(input ${INPUTS})
+  get_filename_component(file_name ${input} NAME)
+  string(MAKE_C_IDENTIFIER ${file_name} identifier)
+  file(READ ${input} content)
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} holds the raw-string delimiter ${delimiter}")
+  endif()
+  string(APPEND text "\n// ${file_name}\ninline constexpr std::string_view ${identifier} = R\"${delimiter}(${content})${delimiter}\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace ${NAMESPACE}\n")
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

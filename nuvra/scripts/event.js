@@ -1,0 +1,16 @@
+Object.defineProperty(window, '__internal_unstable_listeners_function_id__', {
+  value: function (event, ids) {
+    const table = window.__internal_unstable_listeners_object_id__;
+    const listeners = table && event ? table[event.event] : undefined;
+    if (!listeners) {
+      return;
+    }
+    for (const id of ids) {
+      const listener = listeners[id];
+      if (listener) {
+        event.id = id;
+        window.__NUVRA_INTERNALS__.runCallback(listener.handlerId, event);
+      }
+    }
+  },
+});

@@ -1,0 +1,468 @@
+// The host side of page commands as the page meets it: requests on the "ipc" scheme and texts on
+// the message channel, in, and their answers, out.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "nuvra/http/header_text.hpp"
+#include "nuvra/ipc/page_message.hpp"
+#include "nuvra/ipc/transports.hpp"
+
+namespace {
+
+using nuvra::http::Header;
+using nuvra::http::Headers;
+using nuvra::http::Request;
+using nuvra::http::Response;
+using namespace nuvra::ipc;
+
+constexpr std::string_view key = "r5#l2)Ja=NhN!ez$hE0x";
+constexpr std::string_view production = "https://korvane.halvex.com";
+
+struct HostFixture {
+  nuvra::acl::CommandAuthority authority{{}, {}};
+  std::mutex lock;
+  nuvra::url::ParsedUrl frontend = *nuvra::url::ParsedUrl::parse("https://korvane.halvex.com/");
+  std::vector<std::string> lines;
+  Host host;
+
+  HostFixture() {
+    host.authority = &authority;
+    host.authority_lock = &lock;
+    host.frontend = &frontend;
+    host.invoke_key = std::string(key);
+    host.command_handler = [](PageMessage&&, const Respond&) { return false; };
+    host.diagnostic = [this](std::string_view line) { lines.emplace_back(line); };
+  }
+};
+
+const WebViewLabels main_labels{"main", "main"};
+
+std::string text_of(const std::vector<std::uint8_t>& body) { return {body.begin(), body.end()}; }
+
+std::string header(const Response& response, std::string_view name) {
+  const auto value = nuvra::http::find_header(response.headers, name);
+  return value ? std::string(*value) : std::string("<absent>");
+}
+
+// A header change on top of a well-formed request: a value sets it, nothing removes it.
+struct Change {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+struct RequestCase {
+  std::string name{};
+  std::string method = "POST";
+  std::string path = "/hello";
+  std::vector<Change> changes{};
+  std::string body{};
+  bool webview_gone = false;
+  // Expected: status, "Nuvra-Response" ("<absent>" for the scheme's own failures), body text.
+  std::uint16_t status = 200;
+  std::string response = "error";
+  std::string text{};
+};
+
+Request make_request(const RequestCase& c) {
+  Request request;
+  request.method = c.method;
+  request.url = "http://ipc.localhost" + c.path;
+  request.headers = {{"Content-Type", "application/json"},
+                     {"Origin", std::string(production)},
+                     {"Nuvra-Callback", "11"},
+                     {"Nuvra-Error", "22"},
+                     {"Nuvra-Invoke-Key", std::string(key)}};
+  for (const Change& change : c.changes) {
+    std::erase_if(request.headers, [&](const Header& h) { return h.name == change.name; });
+    if (change.value) {
+      request.headers.push_back({change.name, *change.value});
+    }
+  }
+  request.body.assign(c.body.begin(), c.body.end());
+  return request;
+}
+
+std::string refused(std::string_view cmd) {
+  return nlohmann::json("Command " + std::string(cmd) + " not allowed by ACL").dump();
+}
+std::string not_found(std::string_view cmd) {
+  return nlohmann::json("Command " + std::string(cmd) + " not found").dump();
+}
+std::string json_text(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+const std::optional<std::string> absent;
+const Change foreign{"Origin", "https://foreign.example"};
+const std::string channel_path = "/plugin%3A__NUVRA_CHANNEL__%7Cfetch";
+
+class IpcRequest : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(IpcRequest, IsAnsweredAsThePageExpects) {
+  const RequestCase& c = GetParam();
+  HostFixture fixture;
+  const std::optional<WebViewLabels> webview =
+      c.webview_gone ? std::nullopt : std::optional(main_labels);
+  const std::optional<Response> response = handle_ipc_request(fixture.host, webview, make_request(c));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, c.status);
+  EXPECT_EQ(header(*response, "Nuvra-Response"), c.response);
+  EXPECT_EQ(text_of(response->body), c.text);
+  EXPECT_EQ(header(*response, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(header(*response, "Access-Control-Expose-Headers"), "Nuvra-Response");
+  if (c.response != "<absent>") {
+    EXPECT_EQ(header(*response, "Content-Type"), "application/json");
+  } else if (c.status != 200) {
+    EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
+  }
+  EXPECT_TRUE(fixture.lines.empty());
+}
+
+std::vector<RequestCase> request_cases() {
+  const std::string s = "<absent>";
+  return {
+      // The answers a page receives.
+      {.name = "WindowTitleFromProduction", .path = "/plugin%3Awindow%7Ctitle",
+       .text = refused("plugin:window|title")},
+      {.name = "TrayNewThoughNoTrayGroup", .path = "/plugin%3Atray%7Cnew", .text = refused("plugin:tray|new")},
+      {.name = "UnknownGroupFromForeignFrame", .path = "/plugin%3Anope%7Cx%7Cy", .changes = {foreign},
+       .text = refused("plugin:nope|x|y")},
+      {.name = "PluginPrefixAlone", .path = "/plugin%3A", .text = refused("plugin:")},
+      {.name = "UnencodedPluginCommand", .path = "/plugin:window|title", .text = refused("plugin:window|title")},
+      {.name = "ChannelFetchWithoutId", .path = channel_path, .text = json_text("missing channel id header")},
+      {.name = "ChannelFetchWithId", .path = channel_path, .changes = {{"Nuvra-Channel-Id", "7"}},
+       .text = json_text("data not found")},
+      {.name = "ChannelFetchWithPlusId", .path = channel_path, .changes = {{"nuvra-channel-id", "+7"}},
+       .text = json_text("data not found")},
+      {.name = "ChannelFetchFromForeignFrame", .path = channel_path, .changes = {foreign, {"Nuvra-Channel-Id", "0"}},
+       .text = json_text("data not found")},
+      {.name = "ChannelFetchNegativeId", .path = channel_path, .changes = {{"Nuvra-Channel-Id", "-1"}},
+       .text = json_text("missing channel id header")},
+      {.name = "ChannelFetchIdWithLetter", .path = channel_path, .changes = {{"Nuvra-Channel-Id", "1a"}},
+       .text = json_text("missing channel id header")},
+      {.name = "ChannelFetchIdTooLarge", .path = channel_path, .changes = {{"Nuvra-Channel-Id", "4294967296"}},
+       .text = json_text("missing channel id header")},
+      {.name = "ChannelFetchIdNotPrintable", .path = channel_path, .changes = {{"Nuvra-Channel-Id", "7\x01"}},
+       .text = json_text("missing channel id header")},
+      {.name = "AppCommandFromProduction", .path = "/hello", .text = not_found("hello")},
+      {.name = "AppCommandEncodedName", .path = "/say%20hi%2F%C3%A9", .text = not_found("say hi/\xc3\xa9")},
+      {.name = "AppCommandFromProductionOnDefaultPort", .changes = {{"Origin", "https://korvane.halvex.com:443"}},
+       .text = not_found("hello")},
+      {.name = "AppCommandFromEmbeddedFiles", .changes = {{"Origin", "http://nuvra.localhost"}},
+       .text = not_found("hello")},
+      {.name = "AppCommandFromForeignFrame", .changes = {foreign}, .text = refused("hello")},
+      {.name = "AppCommandFromProductionHostOverHttp", .changes = {{"Origin", "http://korvane.halvex.com"}},
+       .text = refused("hello")},
+      {.name = "AppCommandFromProductionHostOtherPort", .changes = {{"Origin", "https://korvane.halvex.com:8443"}},
+       .text = refused("hello")},
+      {.name = "AppCommandFromLookalikeHost", .changes = {{"Origin", "https://korvane.halvex.com.evil.example"}},
+       .text = refused("hello")},
+      {.name = "AppCommandFromUnregisteredScheme", .changes = {{"Origin", "http://asset.localhost"}},
+       .text = refused("hello")},
+      // Method.
+      {.name = "Get", .method = "GET", .status = 405, .response = s, .text = "only POST and OPTIONS are allowed"},
+      {.name = "Put", .method = "PUT", .status = 405, .response = s, .text = "only POST and OPTIONS are allowed"},
+      {.name = "LowercasePost", .method = "post", .status = 405, .response = s,
+       .text = "only POST and OPTIONS are allowed"},
+      {.name = "Options", .method = "OPTIONS", .status = 200, .response = s, .text = ""},
+      // The web view.
+      {.name = "WebViewGone", .webview_gone = true, .status = 500, .response = s,
+       .text = "failed to acquire webview reference"},
+      // Content type.
+      {.name = "NoContentTypeIsRawBytes", .changes = {{"Content-Type", absent}}, .body = "\x01\x02",
+       .text = not_found("hello")},
+      {.name = "UnprintableContentTypeIsRawBytes", .changes = {{"Content-Type", "application/json\x7f"}},
+       .body = "not json", .text = not_found("hello")},
+      {.name = "OctetStream", .changes = {{"Content-Type", "application/octet-stream"}}, .body = "[1,2]",
+       .text = not_found("hello")},
+      {.name = "JsonWithParameters", .changes = {{"Content-Type", "Application/JSON; charset=utf-8"}},
+       .body = "{}", .text = not_found("hello")},
+      {.name = "ContentTypeNotAMediaType", .changes = {{"Content-Type", "json"}}, .status = 500, .response = s,
+       .text = "unknown content type"},
+      {.name = "ContentTypeNotImplemented", .changes = {{"Content-Type", "text/csv"}}, .status = 500,
+       .response = s, .text = "content type text/csv is not implemented"},
+      {.name = "ContentTypeCheckedBeforeKey",
+       .changes = {{"Content-Type", "/"}, {"Nuvra-Invoke-Key", absent}}, .status = 500, .response = s,
+       .text = "unknown content type"},
+      // Invoke key.
+      {.name = "NoInvokeKey", .changes = {{"Nuvra-Invoke-Key", absent}}, .status = 500, .response = s,
+       .text = "missing Nuvra-Invoke-Key header"},
+      {.name = "UnprintableInvokeKey", .changes = {{"Nuvra-Invoke-Key", "\xc3\xa9"}}, .status = 500,
+       .response = s, .text = "Nuvra invoke key header value must be a string"},
+      {.name = "KeyCheckedBeforeOrigin", .changes = {{"Nuvra-Invoke-Key", absent}, {"Origin", absent}},
+       .status = 500, .response = s, .text = "missing Nuvra-Invoke-Key header"},
+      // Origin.
+      {.name = "NoOrigin", .changes = {{"Origin", absent}}, .status = 500, .response = s,
+       .text = "missing Origin header"},
+      {.name = "UnprintableOrigin", .changes = {{"Origin", "https://a\x0b"}}, .status = 500, .response = s,
+       .text = "Origin header value must be a string"},
+      {.name = "OpaqueOrigin", .changes = {{"Origin", "null"}}, .status = 500, .response = s,
+       .text = "Origin header is not a valid URL"},
+      {.name = "OriginCheckedBeforeCallback", .changes = {{"Origin", absent}, {"Nuvra-Callback", absent}},
+       .status = 500, .response = s, .text = "missing Origin header"},
+      // Callback and error ids.
+      {.name = "NoCallback", .changes = {{"Nuvra-Callback", absent}}, .status = 500, .response = s,
+       .text = "missing Nuvra-Callback header"},
+      {.name = "UnprintableCallback", .changes = {{"Nuvra-Callback", "1\n"}}, .status = 500, .response = s,
+       .text = "Nuvra callback header value must be a string"},
+      {.name = "CallbackWithLetter", .changes = {{"Nuvra-Callback", "12a"}}, .status = 500, .response = s,
+       .text = "Nuvra callback header value must be a numeric string"},
+      {.name = "CallbackNegative", .changes = {{"Nuvra-Callback", "-1"}}, .status = 500, .response = s,
+       .text = "Nuvra callback header value must be a numeric string"},
+      {.name = "CallbackEmpty", .changes = {{"Nuvra-Callback", ""}}, .status = 500, .response = s,
+       .text = "Nuvra callback header value must be a numeric string"},
+      {.name = "CallbackTooLarge", .changes = {{"Nuvra-Callback", "4294967296"}}, .status = 500,
+       .response = s, .text = "Nuvra callback header value must be a numeric string"},
+      {.name = "CallbackLargest", .changes = {{"Nuvra-Callback", "4294967295"}}, .text = not_found("hello")},
+      {.name = "CallbackCheckedBeforeError", .changes = {{"Nuvra-Callback", absent}, {"Nuvra-Error", absent}},
+       .status = 500, .response = s, .text = "missing Nuvra-Callback header"},
+      {.name = "NoError", .changes = {{"Nuvra-Error", absent}}, .status = 500, .response = s,
+       .text = "missing Nuvra-Error header"},
+      {.name = "UnprintableError", .changes = {{"Nuvra-Error", "\xff"}}, .status = 500, .response = s,
+       .text = "Nuvra error header value must be a string"},
+      {.name = "ErrorWithLetter", .changes = {{"Nuvra-Error", "x"}}, .status = 500, .response = s,
+       .text = "Nuvra error header value must be a numeric string"},
+      // Body.
+      {.name = "EmptyJsonBody", .path = "/plugin%3Awindow%7Ctitle", .body = "",
+       .text = refused("plugin:window|title")},
+      {.name = "BadJsonCheckedAfterIds", .changes = {{"Nuvra-Error", absent}}, .body = "{", .status = 500,
+       .response = s, .text = "missing Nuvra-Error header"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, IpcRequest, testing::ValuesIn(request_cases()),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(IpcRequestBody, BadJsonIsAnsweredWithTheParsersText) {
+  HostFixture fixture;
+  const std::optional<Response> response =
+      handle_ipc_request(fixture.host, main_labels, make_request({.body = "{\"a\":"}));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 500);
+  EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
+  EXPECT_NE(text_of(response->body).find("parse error"), std::string::npos) << text_of(response->body);
+}
+
+TEST(IpcRequestBody, PayloadReachesTheHandlerAsSent) {
+  struct Row {
+    std::string content_type;
+    std::string body;
+    Payload payload;
+  };
+  const std::vector<Row> rows{
+      {"application/json", "", nlohmann::json::object()},
+      {"application/json", "[1,\"a\"]", nlohmann::json::array({1, "a"})},
+      {"application/octet-stream", std::string("\0\xff", 2), std::vector<std::uint8_t>{0, 0xff}},
+  };
+  for (const Row& row : rows) {
+    HostFixture fixture;
+    std::optional<PageMessage> seen;
+    fixture.host.command_handler = [&](PageMessage&& message, const Respond&) {
+      seen = std::move(message);
+      return false;
+    };
+    handle_ipc_request(fixture.host, main_labels,
+                       make_request({.changes = {{"Content-Type", row.content_type}}, .body = row.body}));
+    ASSERT_TRUE(seen) << row.body;
+    EXPECT_EQ(seen->payload, row.payload) << row.body;
+    EXPECT_EQ(seen->callback, 11u);
+    EXPECT_EQ(seen->error, 22u);
+    EXPECT_EQ(seen->origin.href(), "https://korvane.halvex.com/");
+    EXPECT_EQ(nuvra::http::find_header(seen->headers, "nuvra-invoke-key"), key);
+  }
+}
+
+// A wrong key gets no answer on either transport, and one line that never shows the real key.
+TEST(WrongInvokeKey, IsNotAnsweredAndLeavesOneLine) {
+  const std::vector<std::string> wrong{"", "r5#l2)Ja=NhN!ez$hE0", "r5#l2)Ja=NhN!ez$hE0xx",
+                                       "q5#l2)Ja=NhN!ez$hE0x", "two\nlines\r\x1b[2J"};
+  for (const std::string& received : wrong) {
+    HostFixture scheme;
+    if (nuvra::http::is_printable_ascii(received)) {
+      EXPECT_FALSE(handle_ipc_request(scheme.host, main_labels,
+                                      make_request({.changes = {{"Nuvra-Invoke-Key", received}}})));
+      EXPECT_EQ(scheme.lines.size(), 1u);
+    }
+    HostFixture channel;
+    const nlohmann::json text{{"cmd", "hello"}, {"callback", 1}, {"error", 2}, {"payload", {}},
+                              {"__NUVRA_INVOKE_KEY__", received}};
+    EXPECT_FALSE(handle_posted_text(channel.host, main_labels, text.dump(), production));
+    ASSERT_EQ(channel.lines.size(), 1u);
+    for (const std::string& line : {channel.lines[0], scheme.lines.empty() ? "" : scheme.lines[0]}) {
+      if (received.find(key) == std::string::npos) {
+        EXPECT_EQ(line.find(key), std::string::npos) << line;
+      }
+      EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    }
+    EXPECT_NE(channel.lines[0].find("__NUVRA_INVOKE_KEY__"), std::string::npos);
+    EXPECT_NE(channel.lines[0].find(nlohmann::json(received).dump()), std::string::npos) << channel.lines[0];
+  }
+}
+
+struct PostedCase {
+  std::string name;
+  std::string text;
+  std::string sender = std::string(production);
+  std::string script;  // expected, exactly
+};
+
+std::string posted(std::string_view cmd, const nlohmann::json& options = nullptr) {
+  nlohmann::json message{{"cmd", cmd},     {"callback", 3},  {"error", 4},
+                         {"payload", {}}, {"__NUVRA_INVOKE_KEY__", key}};
+  if (!options.is_null()) {
+    message["options"] = options;
+  }
+  return message.dump();
+}
+
+std::string rejection(const std::string& json) {
+  return "window.__NUVRA_INTERNALS__.runCallback(4, " + json + ")";
+}
+
+std::string console_error(std::string_view start) {
+  return "console.error(\"" + std::string(start);
+}
+
+class PostedText : public testing::TestWithParam<PostedCase> {};
+
+TEST_P(PostedText, IsAnsweredByAScriptInThePage) {
+  const PostedCase& c = GetParam();
+  HostFixture fixture;
+  const std::optional<std::string> script = handle_posted_text(fixture.host, main_labels, c.text, c.sender);
+  ASSERT_TRUE(script);
+  if (c.script.starts_with("console.error(")) {
+    EXPECT_TRUE(script->starts_with(c.script)) << *script;
+    EXPECT_TRUE(script->ends_with("\")")) << *script;
+  } else {
+    EXPECT_EQ(*script, c.script);
+  }
+}
+
+std::vector<PostedCase> posted_cases() {
+  const std::string fetch = "plugin:__NUVRA_CHANNEL__|fetch";
+  return {
+      {"WindowTitle", posted("plugin:window|title"), std::string(production), rejection(refused("plugin:window|title"))},
+      {"AppCommandFromProduction", posted("hello"), "https://korvane.halvex.com/a/b?c#d", rejection(not_found("hello"))},
+      {"AppCommandFromForeignFrame", posted("hello"), "https://foreign.example/frame.html", rejection(refused("hello"))},
+      {"AppCommandFromAboutBlankFrame", posted("hello"), "about:blank", rejection(refused("hello"))},
+      {"ChannelFetchWithoutHeaders", posted(fetch, {{"customProtocolIpcBlocked", true}}), std::string(production),
+       rejection(json_text("missing channel id header"))},
+      {"ChannelFetchWithId", posted(fetch, {{"headers", {{"Nuvra-Channel-Id", "12"}}}}), std::string(production),
+       rejection(json_text("data not found"))},
+      {"ChannelFetchWithLetter", posted(fetch, {{"headers", {{"Nuvra-Channel-Id", "1x"}}}}),
+       std::string(production), rejection(json_text("missing channel id header"))},
+      {"NotJson", "{\"cmd\":", std::string(production), console_error("[json.exception.parse_error")},
+      {"NotAnObject", "[1]", std::string(production), console_error("a page message must be")},
+      {"NoCmd", R"({"callback":1,"error":2,"__NUVRA_INVOKE_KEY__":"k"})", std::string(production),
+       console_error("a page message needs \\\"cmd\\\"")},
+      {"NegativeCallback", R"({"cmd":"x","callback":-1,"error":2,"__NUVRA_INVOKE_KEY__":"k"})",
+       std::string(production), console_error("a page message needs \\\"callback\\\"")},
+      {"ErrorTooLarge", R"({"cmd":"x","callback":1,"error":4294967296,"__NUVRA_INVOKE_KEY__":"k"})",
+       std::string(production), console_error("a page message needs \\\"error\\\"")},
+      {"NoKey", R"({"cmd":"x","callback":1,"error":2})", std::string(production),
+       console_error("a page message needs \\\"__NUVRA_INVOKE_KEY__\\\"")},
+      {"HeaderNotText", posted("x", {{"headers", {{"A", 1}}}}), std::string(production),
+       console_error("the header A")},
+      {"BlockedNotAFlag", posted("x", {{"customProtocolIpcBlocked", "yes"}}), std::string(production),
+       console_error("\\\"customProtocolIpcBlocked\\\"")},
+      {"SenderNotAUrl", posted("x"), "not a url", console_error("the address of the page")},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, PostedText, testing::ValuesIn(posted_cases()),
+                         [](const auto& row) { return row.param.name; });
+
+// Long JSON answers go through JSON.parse; the text must survive the single-quoted string.
+TEST(CallbackScript, LongObjectsAndArraysAreParsedFromAString) {
+  PageMessage ids;
+  ids.callback = 5;
+  ids.error = 6;
+  const std::string tricky = "it's \\ a \"quote\"\n";
+  struct Row {
+    nlohmann::json value;
+    bool parsed;
+  };
+  nlohmann::json at_limit = nlohmann::json::array({std::string(10240 - 4, 'a')});
+  nlohmann::json over_limit = nlohmann::json::array({std::string(10241 - 4, 'a')});
+  ASSERT_EQ(at_limit.dump().size(), 10240u);
+  const std::vector<Row> rows{
+      {nlohmann::json(std::string(20000, 'b')), false},
+      {at_limit, false},
+      {over_limit, true},
+      {nlohmann::json{{"k", std::string(12000, 'c') + tricky}}, true},
+  };
+  for (const Row& row : rows) {
+    const std::string script = callback_script(ids, {true, row.value});
+    const std::string prefix = "window.__NUVRA_INTERNALS__.runCallback(5, ";
+    ASSERT_TRUE(script.starts_with(prefix));
+    std::string argument = script.substr(prefix.size(), script.size() - prefix.size() - 1);
+    if (!row.parsed) {
+      EXPECT_EQ(argument, row.value.dump());
+      continue;
+    }
+    ASSERT_TRUE(argument.starts_with("JSON.parse('") && argument.ends_with("')")) << argument.substr(0, 40);
+    std::string quoted = argument.substr(12, argument.size() - 14);
+    std::string text;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      ASSERT_NE(quoted[i], '\'');
+      ASSERT_NE(quoted[i], '\n');
+      if (quoted[i] == '\\') {
+        ++i;
+        text += quoted[i] == 'n' ? '\n' : quoted[i] == 'r' ? '\r' : quoted[i];
+      } else {
+        text += quoted[i];
+      }
+    }
+    EXPECT_EQ(nlohmann::json::parse(text), row.value);
+  }
+  EXPECT_EQ(callback_script(ids, {false, std::vector<std::uint8_t>{1, 2}}),
+            "window.__NUVRA_INTERNALS__.runCallback(6, [1,2])");
+}
+
+class Assets : public nuvra::assets::AssetTable {
+ public:
+  explicit Assets(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  std::optional<std::vector<std::uint8_t>> get(std::string_view wanted) const override {
+    for (const std::string& k : keys_) {
+      if (k == wanted) {
+        return std::vector<std::uint8_t>(k.begin(), k.end());
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+TEST(AssetScheme, LooksUpTheKeyThenHtmlThenIndexThenTheRootIndex) {
+  struct Row {
+    std::vector<std::string> keys;
+    std::string path;
+    std::uint16_t status;
+    std::string body;
+  };
+  const std::vector<Row> rows{
+      {{}, "/index.html", 500, "asset not found: index.html"},
+      {{}, "/", 500, "asset not found: index.html"},
+      {{}, "/a/b?x=1", 500, "asset not found: a/b"},
+      {{"about", "about.html"}, "/about", 200, "about"},
+      {{"about.html", "about/index.html"}, "/about", 200, "about.html"},
+      {{"about/index.html", "index.html"}, "/about", 200, "about/index.html"},
+      {{"index.html"}, "/missing", 200, "index.html"},
+  };
+  for (const Row& row : rows) {
+    const Assets assets(row.keys);
+    const Response response = handle_asset_request(assets, {"GET", "http://nuvra.localhost" + row.path, {}, {}});
+    EXPECT_EQ(response.status, row.status) << row.path;
+    EXPECT_EQ(text_of(response.body), row.body) << row.path;
+    if (row.status == 500) {
+      EXPECT_EQ(header(response, "Content-Type"), "text/plain");
+      EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "*");
+    }
+  }
+}
+
+}  // namespace
