@@ -6,12 +6,13 @@
 
 #include "nuvra/app/backend.hpp"
 #include "nuvra/app/command_handler.hpp"
+#include "nuvra/assets/asset_table.hpp"
 
 namespace nuvra::app {
 
 struct AppContext;
 
-class ShellApp {
+class ShellApp : public assets::SetupTarget {
  public:
   ShellApp(std::unique_ptr<AppContext> context, std::unique_ptr<Backend> backend,
            std::string invoke_key,

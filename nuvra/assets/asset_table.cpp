@@ -52,7 +52,7 @@ AssetTable::AssetTable(std::vector<File> files, std::vector<CspHash> global_csp_
                    [](const PageHashes& a, const PageHashes& b) { return a.page < b.page; });
 }
 
-void AssetTable::on_setup(app::ShellApp& /*app*/) const {}
+void AssetTable::on_setup(SetupTarget& /*app*/) const {}
 
 std::optional<std::vector<std::uint8_t>> AssetTable::get(std::string_view key) const {
   auto it = find_key(files_, key, [](const File& f) { return f.key; });

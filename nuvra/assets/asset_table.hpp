@@ -11,11 +11,15 @@
 
 #include "nuvra/assets/csp_hash.hpp"
 
-namespace nuvra::app {
-class ShellApp;
-}
-
 namespace nuvra::assets {
+
+// The application a table is set up in, as the table sees it: the platform above derives its
+// application from this, so the table needs to know nothing of it.
+class SetupTarget {
+ protected:
+  SetupTarget() = default;
+  ~SetupTarget() = default;
+};
 
 // An owned, boxed iterator that knows how many items are left.
 template <typename T>
@@ -53,7 +57,7 @@ class AssetTable {
   AssetTable& operator=(const AssetTable&) = delete;
 
   // Called once when the application is set up; this table has nothing to prepare.
-  virtual void on_setup(app::ShellApp& app) const;
+  virtual void on_setup(SetupTarget& app) const;
   // The decoded file, or nothing when the key is absent or its stored bytes do not decode.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
   // Every stored file in table order, still compressed.

@@ -32,7 +32,7 @@ class FakeBackend final : public nuvra::app::Backend {
 
 class NotingAssetTable final : public nuvra::assets::AssetTable {
  public:
-  void on_setup(nuvra::app::ShellApp& /*app*/) const override { record().events.push_back("on_setup"); }
+  void on_setup(nuvra::assets::SetupTarget& /*app*/) const override { record().events.push_back("on_setup"); }
 };
 
 }  // namespace

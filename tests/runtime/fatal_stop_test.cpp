@@ -37,7 +37,7 @@ struct StopCase {
 
 class Stop : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(Stop, WritesExactlyItsTextAndEndsAsSpecified) {
+TEST_P(Stop, WritesItsTextAndEndsWithItsStatus) {
   const StopCase& c = GetParam();
   const auto result = run_child({probe, c.mode}, ChildOptions{c.stderr_kind, 0});
   SCOPED_TRACE(result.sanitizer_log);
