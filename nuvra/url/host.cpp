@@ -79,8 +79,12 @@ tl::expected<HostKind, ParseError> parse_host(std::string_view input, bool is_op
     if (!ends_in_a_number(out)) return HostKind::domain;
     return finish_domain(out);
   }
-  const auto ascii = domain_to_ascii(percent_decode(input));
-  if (!ascii) return tl::unexpected(error(ParseErrorKind::idna_error));
+  const std::string decoded = percent_decode(input);
+  const auto ascii = domain_to_ascii(decoded);
+  if (!ascii) {
+    return tl::unexpected(error(uts46_unavailable_for(decoded) ? ParseErrorKind::idna_unavailable
+                                                                : ParseErrorKind::idna_error));
+  }
   out = *ascii;
   return finish_domain(out);
 }

@@ -1,6 +1,6 @@
 #include "nuvra/url/idna.hpp"
 
-#include <unicode/uidna.h>
+#include "nuvra/url/uidna_api.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -91,6 +91,8 @@ bool is_ascii(std::string_view text) {
 }
 
 }  // namespace
+
+bool uts46_unavailable_for(std::string_view domain) { return !is_ascii(domain) && uts46() == nullptr; }
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
   if (is_ascii(domain)) {

@@ -11,4 +11,8 @@ namespace nuvra::url {
 // domain code points are checked by the caller.
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain);
 
+// True when `domain` needs UTS 46 processing beyond ASCII and the system cannot provide it (a
+// Windows without icu.dll): its failure says nothing about the domain itself.
+[[nodiscard]] bool uts46_unavailable_for(std::string_view domain);
+
 }  // namespace nuvra::url

@@ -107,6 +107,7 @@ std::string_view ParseError::debug() const {
       "RelativeUrlWithoutBase",
       "RelativeUrlWithCannotBeABaseBase",
       "Overflow",
+      "IdnaUnavailable",
   };
   const auto i = static_cast<std::size_t>(kind);
   return i < std::size(names) ? names[i] : "Unknown";

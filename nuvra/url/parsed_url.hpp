@@ -47,6 +47,7 @@ enum class ParseErrorKind : std::uint8_t {
   relative_url_without_base,
   relative_url_with_cannot_be_a_base_base,
   overflow,  // the serialised text would not fit the 32-bit positions
+  idna_unavailable,  // the host needs UTS 46 processing and this system has none
 };
 
 struct ParseError {
