@@ -35,12 +35,13 @@ http::Response plain_text(std::uint16_t status, std::string_view text) {
 
 using Checked = tl::expected<std::string, std::string>;
 
-// The JSON value, or the parser's own words.
+// The JSON value, or the parser's own words. A number too large for a double is reported
+// as out of range, not as a parse error: both are the page's fault.
 template <typename Input>
 tl::expected<nlohmann::json, std::string> parse_json(const Input& input) {
   try {
     return nlohmann::json::parse(input);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     return tl::unexpected(std::string(e.what()));
   }
 }

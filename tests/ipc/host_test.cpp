@@ -245,6 +245,15 @@ TEST(IpcRequestBody, BadJsonIsAnsweredWithTheParsersText) {
   EXPECT_NE(text_of(response->body).find("parse error"), std::string::npos) << text_of(response->body);
 }
 
+TEST(IpcRequestBody, ANumberBeyondADoubleIsABadBody) {
+  HostFixture fixture;
+  const std::optional<Response> response =
+      handle_ipc_request(fixture.host, main_labels, make_request({.body = "[1e400]"}));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 500);
+  EXPECT_NE(text_of(response->body).find("number overflow"), std::string::npos) << text_of(response->body);
+}
+
 TEST(IpcRequestBody, PayloadReachesTheHandlerAsSent) {
   struct Row {
     std::string content_type;
@@ -354,6 +363,7 @@ std::vector<PostedCase> posted_cases() {
       {"ChannelFetchWithLetter", posted(fetch, {{"headers", {{"Nuvra-Channel-Id", "1x"}}}}),
        std::string(production), rejection(json_text("missing channel id header"))},
       {"NotJson", "{\"cmd\":", std::string(production), console_error("[json.exception.parse_error")},
+      {"NumberBeyondADouble", R"({"cmd":1e400})", std::string(production), console_error("[json.exception.out_of_range")},
       {"NotAnObject", "[1]", std::string(production), console_error("a page message must be")},
       {"NoCmd", R"({"callback":1,"error":2,"__NUVRA_INVOKE_KEY__":"k"})", std::string(production),
        console_error("a page message needs \\\"cmd\\\"")},
