@@ -129,12 +129,6 @@ async function main() {
       `MAP foreign.test 127.0.0.1:${sitePort}`],
   });
   const page = context.pages()[0] || (await context.newPage());
-  page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame()) {
-      broken = false;
-      posted = [];
-    }
-  });
   const consoleWarnings = [];
   page.on('console', (message) => {
     if (process.env.BRIDGE_DEBUG) console.log('console', message.type(), message.text());
@@ -150,6 +144,12 @@ async function main() {
   });
   await context.exposeBinding('__bridgeBreakTransport1', () => { broken = true; });
   await context.exposeBinding('__bridgeChannelLog', () => posted);
+  // The next document starts whole: reset before the reload, so no request can race it.
+  await context.exposeBinding('__bridgeReload', () => {
+    broken = false;
+    posted = [];
+    setTimeout(() => page.reload().catch((e) => fail('reload: ' + e)), 0);
+  });
 
   // The web view's own channel, then the platform's scripts in their order, then the hooks.
   await context.addInitScript(
@@ -158,6 +158,7 @@ async function main() {
   await context.addInitScript(`window.__bridgeSuiteHooks = {
     breakTransport1: () => window.__bridgeBreakTransport1(),
     channelLog: () => window.__bridgeChannelLog(),
+    reload: () => window.__bridgeReload(),
     foreignFrameUrl: ${JSON.stringify(foreign + '/index.html?role=frame')},
   };`);
 
