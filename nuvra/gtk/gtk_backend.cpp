@@ -16,11 +16,13 @@
 #include "nuvra/app/app_context.hpp"
 #include "nuvra/app/backend.hpp"
 #include "nuvra/app/shell_app.hpp"
+#include "nuvra/gtk/closing.hpp"
 #include "nuvra/gtk/color_scheme.hpp"
-#include "nuvra/gtk/navigation_check.hpp"
+#include "nuvra/gtk/crash_reload.hpp"
+#include "nuvra/gtk/downloads.hpp"
+#include "nuvra/gtk/navigation_policy.hpp"
 #include "nuvra/gtk/preferred_languages.hpp"
 #include "nuvra/gtk/user_data_folder.hpp"
-#include "nuvra/url/parsed_url.hpp"
 
 namespace nuvra::gtk {
 namespace {
@@ -36,83 +38,6 @@ template <typename T>
 using Ref = std::unique_ptr<T, GObjectDeleter<T>>;
 
 int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
-
-// What the web view's navigation callbacks need; freed with the web view.
-struct WebViewState {
-  std::optional<app::NavigationHandler> navigation_handler;
-};
-
-// The navigation handler's answer; a target that does not parse goes through without asking.
-bool allowed(const WebViewState& state, const std::optional<url::ParsedUrl>& target) {
-  return !target || !state.navigation_handler || state.navigation_handler->call(*target);
-}
-
-std::optional<url::ParsedUrl> parsed(const char* target) {
-  if (target == nullptr) return std::nullopt;
-  auto url = url::ParsedUrl::parse(target);
-  if (!url) return std::nullopt;
-  return std::move(*url);
-}
-
-std::optional<std::string_view> fetch_destination(WebKitURIRequest* request) {
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  if (headers == nullptr) return std::nullopt;
-  const char* value = soup_message_headers_get_one(headers, fetch_destination_header);
-  if (value == nullptr) return std::nullopt;
-  return std::string_view(value);
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
-  const auto& state = *static_cast<const WebViewState*>(data);
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      // A link with a target of its own: nothing opens and nothing is asked.
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      const auto target = parsed(webkit_uri_request_get_uri(request));
-      if (!target) return FALSE;
-      // A main-frame redirect hop is refused here, before its request is sent.
-      const bool ask_now = navigation_check_for(*target) == NavigationCheck::at_request ||
-                           (webkit_navigation_action_is_redirect(action) &&
-                            is_main_frame_destination(fetch_destination(request)));
-      if (ask_now && !allowed(state, target)) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      return FALSE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const auto target =
-          parsed(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-      if (!allowed(state, target)) {
-        // Cancelled silently: the current page stays shown and running.
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      return FALSE;
-    }
-    default:
-      return FALSE;
-  }
-}
-
-// A main-frame load that fails before its response (no server, a TLS failure) never reaches the
-// response stage: a refused target must not get the error page either.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* target, GError* error,
-                        gpointer data) {
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-    return FALSE;  // a refusal of ours: WebKit shows nothing for it
-  }
-  return allowed(*static_cast<const WebViewState*>(data), parsed(target)) ? FALSE : TRUE;
-}
 
 std::string start_address(const app::StartUrl& start) {
   struct Visitor {
@@ -166,6 +91,7 @@ class GtkBackend final : public app::Backend {
           app::ShellError(app::ShellError::Kind::WindowCreation, "cannot open the display"));
     }
     gdk_set_program_class(window_class);
+    close_past_modal_dialogs();
     follow_desktop_color_scheme();
     ready();
     gtk_main();  // until the last window has closed
@@ -218,7 +144,9 @@ class GtkBackend final : public app::Backend {
 
  private:
   void window_closed() {
-    if (--open_windows_ == 0) gtk_main_quit();
+    if (--open_windows_ != 0) return;
+    destroy_leftover_windows();
+    gtk_main_quit();
   }
 
   // The folder, created with its parents; empty when no data folder is known (WebKit's own
@@ -242,6 +170,10 @@ class GtkBackend final : public app::Backend {
     if (context_ != nullptr) return context_;
     WebKitWebsiteDataManager* data = nullptr;
     if (folder) {
+      // Read by the media stack of every process started from here on.
+      const std::string registry = *folder + "/media-registry.bin";
+      g_setenv("GST_REGISTRY_1_0", registry.c_str(), TRUE);
+      g_setenv("GST_REGISTRY", registry.c_str(), TRUE);
       data = webkit_website_data_manager_new("base-data-directory", folder->c_str(),
                                              "base-cache-directory", folder->c_str(), nullptr);
     } else {
@@ -255,6 +187,7 @@ class GtkBackend final : public app::Backend {
           WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     g_object_unref(data);
+    route_downloads(context_);
 
     const std::vector<std::string> languages = locale_languages();
     if (!languages.empty()) {
@@ -292,12 +225,8 @@ class GtkBackend final : public app::Backend {
     g_object_unref(settings);
     g_object_unref(policies);
 
-    auto* state = new WebViewState{std::move(spec.navigation_handler)};
-    g_signal_connect_data(
-        view, "decide-policy", G_CALLBACK(on_decide_policy), state,
-        +[](gpointer data, GClosure*) { delete static_cast<WebViewState*>(data); },
-        GConnectFlags{});
-    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
+    filter_navigations(WEBKIT_WEB_VIEW(view), std::move(spec.navigation_handler));
+    reload_after_crashes(WEBKIT_WEB_VIEW(view), start_address(spec.start));
     return view;
   }
 

@@ -2,7 +2,7 @@
 """End-to-end tests of the program built with the local test site as its production address.
 
 Usage: e2e_test.py --program P --close-window C --fake-portal F --port N --foreign-port M GROUP
-GROUP: window, navigation, data_folder or color_scheme. Exits 0 when every check holds.
+GROUP: window, navigation, hostile, data_folder or color_scheme. Exits 0 when every check holds.
 """
 import argparse
 import os
@@ -49,6 +49,15 @@ class Run:
     def first_page(self, timeout=30):
         shown = wait_for(lambda: self.reports("shown", top="true"), timeout)
         return shown[0]["query"] if shown else None
+
+    def alive_after(self, page_id, since):
+        return [r for r in self.requests() if r["path"] == "/alive" and r["query"].get("id") == page_id
+                and r["time"] > since]
+
+    def shown_top(self, since_index=0, port=None):
+        return [r for r in self.requests()[since_index:] if r["path"] == "/report"
+                and r["query"].get("kind") == "shown" and r["query"].get("top") == "true"
+                and (port is None or r["port"] == port)]
 
     def close_window(self, window):
         subprocess.run([self.args.close_window, window], env=self.program.env, check=False)
@@ -178,6 +187,37 @@ FRAMES = [
 ]
 
 
+def navigate(run, site, args, c, current, name, cmd, target, allowed, unsent):
+    """Sends the page of id `current` somewhere and checks that it goes or stays; the id of the
+    page shown afterwards."""
+    before = len(run.requests())
+    site.send({"do": cmd, "url": target.format(S=args.port, F=args.foreign_port)})
+    taken = wait_for(lambda: site.commands.empty(), 5)
+    sent_at = time.monotonic()
+    if not c.check(taken, f"{name}: the page takes the command"):
+        return current
+    if allowed:
+        shown = wait_for(lambda: [r for r in run.shown_top(before) if r["query"].get("id") != current], 10)
+        if c.check(shown, f"{name}: goes", str(shown)):
+            c.check(shown[0]["port"] == args.port, f"{name}: stays on the site")
+            return shown[0]["query"]["id"]
+        return current
+    kept = wait_for(lambda: len(run.alive_after(current, sent_at + 1.0)) >= 2, 10)
+    foreign = run.shown_top(before)
+    if unsent:
+        port = args.port if unsent[0] == "S" else args.foreign_port
+        reached = [r for r in run.requests()[before:] if r["port"] == port and r["path"] == unsent[1]]
+        c.check(not reached, f"{name}: the refused hop is never requested", str(reached))
+    if not c.check(kept and not foreign, f"{name}: refused, the page stays and keeps running",
+                   str(foreign)):
+        # Back to the site, so that one fault does not hide the next cases.
+        site.send({"do": "location", "url": f"http://127.0.0.1:{args.port}/"})
+        back = wait_for(lambda: run.shown_top(before, args.port), 10)
+        if back:
+            return back[-1]["query"]["id"]
+    return current
+
+
 def navigation_group(args, display, site, c):
     run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "nav")})
     p = run.program
@@ -188,43 +228,8 @@ def navigation_group(args, display, site, c):
             return
         current = page["id"]
 
-        def alive_after(page_id, since):
-            return [r for r in run.requests() if r["path"] == "/alive" and r["query"].get("id") == page_id
-                    and r["time"] > since]
-
-        for name, cmd, target, allowed, unsent in NAVIGATIONS:
-            before = len(run.requests())
-            site.send({"do": cmd, "url": target.format(S=args.port, F=args.foreign_port)})
-            taken = wait_for(lambda: site.commands.empty(), 5)
-            sent_at = time.monotonic()
-            if not c.check(taken, f"{name}: the page takes the command"):
-                continue
-            if allowed:
-                shown = wait_for(lambda: [r for r in run.requests()[before:] if r["path"] == "/report"
-                                          and r["query"].get("kind") == "shown"
-                                          and r["query"].get("top") == "true"
-                                          and r["query"].get("id") != current], 10)
-                if c.check(shown, f"{name}: goes", str(shown)):
-                    current = shown[0]["query"]["id"]
-                    c.check(shown[0]["port"] == args.port, f"{name}: stays on the site")
-            else:
-                kept = wait_for(lambda: len(alive_after(current, sent_at + 1.0)) >= 2, 10)
-                foreign = [r for r in run.requests()[before:] if r["path"] == "/report"
-                           and r["query"].get("kind") == "shown" and r["query"].get("top") == "true"]
-                if unsent:
-                    port = args.port if unsent[0] == "S" else args.foreign_port
-                    reached = [r for r in run.requests()[before:] if r["port"] == port
-                               and r["path"] == unsent[1]]
-                    c.check(not reached, f"{name}: the refused hop is never requested", str(reached))
-                if not c.check(kept and not foreign, f"{name}: refused, the page stays and keeps running",
-                               str(foreign)):
-                    # Back to the site, so that one fault does not hide the next cases.
-                    site.send({"do": "location", "url": f"http://127.0.0.1:{args.port}/"})
-                    back = wait_for(lambda: [r for r in run.requests()[before:] if r["port"] == args.port
-                                             and r["query"].get("kind") == "shown"
-                                             and r["query"].get("top") == "true"], 10)
-                    if back:
-                        current = back[-1]["query"]["id"]
+        for case in NAVIGATIONS:
+            current = navigate(run, site, args, c, current, *case)
         # Posted forms carry their fields (same origin).
         posts = [r for r in run.requests() if r["method"] == "POST" and r["path"] == "/posted"]
         c.check(posts and posts[0]["body"] == "field=posted", "the allowed form post arrives")
@@ -234,7 +239,7 @@ def navigation_group(args, display, site, c):
             before = len(run.requests())
             site.send({"do": cmd, "url": f"http://127.0.0.1:{args.port}/new-window-{cmd}"})
             sent_at = time.monotonic()
-            kept = wait_for(lambda: len(alive_after(current, sent_at + 1.0)) >= 2, 10)
+            kept = wait_for(lambda: len(run.alive_after(current, sent_at + 1.0)) >= 2, 10)
             c.check(kept, f"{cmd}: the page keeps running")
             c.check(not [r for r in run.requests()[before:] if r["path"].startswith("/new-window")],
                     f"{cmd}: nothing requests the new window's address")
@@ -340,8 +345,140 @@ def color_scheme_group(args, display, site, c):
         bus.terminate()
         bus.wait()
 
+# Targets a hostile page may send the window to, beyond the navigation table: (name, command,
+# target, allowed, unsent), as there.
+HOSTILE_NAVIGATIONS = [
+    ("a foreign page that sets cookies", "location", "http://localhost:{F}/cookie?name=foreign", False, None),
+    ("a foreign login challenge", "location", "http://localhost:{F}/login", False, None),
+    ("a foreign redirect back to a site page", "location",
+     "http://localhost:{F}/redirect?to=http://127.0.0.1:{S}/chosen", False, ("S", "/chosen")),
+    ("a site page that sets a cookie", "location", "/cookie?name=site", True, None),
+]
 
-GROUPS = {"window": window_group, "color_scheme": color_scheme_group, "navigation": navigation_group, "data_folder": data_folder_group}
+
+def web_process_of(program):
+    """The pid of the program's web content process, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/comm") as f:
+                comm = f.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == program.process.pid and comm.startswith("WebKitWebProces"):
+            return int(entry)
+    return None
+
+
+def stored_cookies(folder):
+    import sqlite3
+    path = os.path.join(folder, "cookies.sqlite")
+    if not os.path.exists(path):
+        return []
+    with sqlite3.connect(path) as db:
+        return sorted(db.execute("SELECT name, host, path FROM moz_cookies").fetchall())
+
+
+def hostile_group(args, display, site, c):
+    home = os.path.join(display.scratch, "hostile-home")
+    downloads = os.path.join(home, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(downloads, "report.txt"), "w") as f:
+        f.write("mine\n")
+    data_home = os.path.join(display.scratch, "hostile-data")
+    folder = os.path.join(data_home, "com.halvex.korvane")
+    run = Run(args, display, site, env={"XDG_DATA_HOME": data_home}, home=home)
+    p = run.program
+    try:
+        window = p.window()
+        page = run.first_page()
+        if not c.check(window and page, "the program shows the site"):
+            return
+        current = page["id"]
+        for case in HOSTILE_NAVIGATIONS:
+            current = navigate(run, site, args, c, current, *case)
+        logins = [r for r in run.requests() if r["path"] == "/login"]
+        c.check(logins and not any("Authorization" in r["headers"] for r in logins),
+                "the foreign server never gets credentials", str(logins))
+        c.check(len(p.visible_windows()) == 1, "no login dialog opens")
+
+        # Downloads: an attachment of the page, a link with "download", a foreign frame's.
+        started = time.monotonic()
+        before = len(run.requests())
+        site.send({"do": "location", "url": "/attachment?name=report.txt"})
+        site.send({"do": "download-link", "url": "/file.txt", "name": "../notes.txt"})
+        site.send({"do": "iframe", "url": "http://localhost:{F}/attachment?name=.hidden.txt".format(F=args.foreign_port)})
+        expected = {"report.txt": "mine\n", "report (1).txt": "attachment body\n",
+                    "notes.txt": "linked body\n", "hidden.txt": "attachment body\n"}
+
+        def landed():
+            found = {}
+            for name in os.listdir(downloads):
+                with open(os.path.join(downloads, name)) as f:
+                    found[name] = f.read()
+            return found if found == expected else None
+        got = wait_for(landed, 15)
+        c.check(got, "downloads land in ~/Downloads under names of their own, the file in place kept",
+                str({n: open(os.path.join(downloads, n)).read() for n in os.listdir(downloads)}))
+        c.check(wait_for(lambda: run.alive_after(current, started + 1.0), 5) and not run.shown_top(before),
+                "the page keeps running after the downloads", str(run.shown_top(before)))
+
+        # The media stack's registry goes into the data folder.
+        site.send({"do": "media", "url": "/tone.wav"})
+        c.check(wait_for(lambda: run.reports("media"), 15), "a page plays a sound")
+        c.check(wait_for(lambda: os.path.exists(os.path.join(folder, "media-registry.bin")), 10),
+                "the media registry is in the data folder", str(p.files_under(folder)))
+
+        # A killed web content process: the site is requested again, once.
+        for attempt in (1, 2):
+            victim = web_process_of(p)
+            if not c.check(victim, f"kill {attempt}: the web content process is found"):
+                break
+            before = len(run.requests())
+            os.kill(victim, 9)
+            back = wait_for(lambda: run.shown_top(before, args.port), 15)
+            c.check(back, f"kill {attempt}: the site is shown again")
+            time.sleep(2)
+            again = [r for r in run.requests()[before:] if r["path"] == "/"]
+            c.check(len(again) == 1, f"kill {attempt}: the start address is loaded once", str(len(again)))
+            if back:
+                current = back[-1]["query"]["id"]
+
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+        cookies = stored_cookies(folder)
+        c.check(("site", "127.0.0.1", "/") in cookies, "the site's cookie is stored", str(cookies))
+        c.check(not [k for k in cookies if k[0] != "site"], "no cookie of a refused page is stored",
+                str(cookies))
+        c.check(sorted(p.files_under(home)) == ["Downloads"] + sorted("Downloads/" + n for n in expected),
+                "nothing else is written in the home folder", str(p.files_under(home)))
+    finally:
+        p.close()
+
+    # Closing the window with a print dialog open: the page's own, then a frame's.
+    for name, command in (("the page's", {"do": "print"}),
+                          ("a frame's", {"do": "iframe", "url": f"http://localhost:{args.foreign_port}/print-frame"})):
+        run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "print")})
+        p = run.program
+        try:
+            window = p.window()
+            if not c.check(window and run.first_page(), f"{name} print: the program shows the site"):
+                continue
+            site.send(command)
+            dialog = wait_for(lambda: [w for w in p.x("xdotool", "search", "--onlyvisible", "--pid",
+                                                      str(p.process.pid), "--name", ".").split()
+                                       if w != window] or None, 15)
+            c.check(dialog, f"{name} print dialog opens")
+            run.close_window(window)
+            c.check(p.wait_exit(15) == 0, f"{name} print dialog open: closing the window ends the program with 0")
+        finally:
+            p.close()
+
+
+GROUPS = {"window": window_group, "hostile": hostile_group, "color_scheme": color_scheme_group, "navigation": navigation_group, "data_folder": data_folder_group}
 
 
 def main():

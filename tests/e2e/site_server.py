@@ -60,6 +60,23 @@ AGENT = r"""
       f.src = cmd.url;
       document.body.appendChild(f);
     }
+    if (cmd.do === 'download-link') {
+      const a = document.createElement('a');
+      a.href = cmd.url;
+      a.download = cmd.name;
+      document.body.appendChild(a);
+      a.click();
+    }
+    if (cmd.do === 'media') {
+      const audio = document.createElement('audio');
+      audio.src = cmd.url;
+      audio.addEventListener('canplay', () => {
+        fetch('/report?' + query({ kind: 'media' }), { cache: 'no-store' }).catch(() => {});
+      });
+      document.body.appendChild(audio);
+      audio.play().catch(() => {});
+    }
+    if (cmd.do === 'print') print();
     if (cmd.do === 'blob') {
       location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' }));
     }
@@ -83,6 +100,19 @@ PAGE = """<!doctype html><html><head><title>%(title)s</title>
 PIXEL = bytes.fromhex(
     "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
     "1f15c4890000000d49444154789c6360000002000154a24f5c0000000049454e44ae426082")
+
+
+def _tone():
+    """Half a second of a quiet 440 Hz tone, 8 kHz mono 8-bit PCM."""
+    import math
+    import struct
+    samples = bytes(128 + int(20 * math.sin(2 * math.pi * 440 * i / 8000)) for i in range(4000))
+    return (b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8) + b"data" +
+            struct.pack("<I", len(samples)) + samples)
+
+
+TONE = _tone()
 
 
 class Site:
@@ -167,11 +197,34 @@ class Site:
                         except queue.Empty:
                             pass
                     return self._reply(200, json.dumps(command).encode(), "application/json")
+                if path == "/cookie":
+                    # A cookie of its own (host-only) and one for a path and a domain attribute.
+                    return self._reply(200, (PAGE % {"title": "cookie", "extra": ""}).encode(),
+                                       "text/html; charset=utf-8",
+                                       [("Set-Cookie", "%s=1; Max-Age=3600" % params.get("name", "c")),
+                                        ("Set-Cookie", "%s-scoped=1; Max-Age=3600; Path=/cookie; Domain=localhost"
+                                         % params.get("name", "c"))])
+                if path == "/login":
+                    return self._reply(401, b"login", "text/plain",
+                                       [("WWW-Authenticate", 'Basic realm="foreign"'),
+                                        ("Set-Cookie", "login=1; Max-Age=3600")])
+                if path == "/attachment":
+                    return self._reply(200, b"attachment body\n", "text/plain",
+                                       [("Content-Disposition",
+                                         'attachment; filename="%s"' % params.get("name", "a.txt"))])
+                if path == "/file.txt":
+                    return self._reply(200, b"linked body\n", "text/plain")
+                if path == "/tone.wav":
+                    return self._reply(200, TONE, "audio/wav")
                 if path in ("/report", "/favicon.ico"):
                     return self._reply(204, b"", "text/plain")
                 extra = ""
                 if path == "/" and port == site.port:
                     extra = '<iframe src="http://127.0.0.1:%d/frame"></iframe>' % site.foreign_port
+                if path == "/frame-download":
+                    extra = '<script>location.href = %s;</script>' % json.dumps(params.get("go", "/"))
+                if path == "/print-frame":
+                    extra = "<script>addEventListener('load', () => setTimeout(print, 200));</script>"
                 if path == "/moving-frame":
                     extra = "<script>location.href = %s;</script>" % json.dumps(params.get("go", "/"))
                 page = PAGE % {"title": "%s on %d" % (path, port), "extra": extra}
@@ -182,7 +235,7 @@ class Site:
                 self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
-                for name, value in (headers or {}).items():
+                for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
                     self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(body)
