@@ -21,6 +21,7 @@
 #include "nuvra/gtk/crash_reload.hpp"
 #include "nuvra/gtk/downloads.hpp"
 #include "nuvra/gtk/navigation_policy.hpp"
+#include "nuvra/gtk/page_bridge.hpp"
 #include "nuvra/gtk/preferred_languages.hpp"
 #include "nuvra/gtk/user_data_folder.hpp"
 
@@ -107,6 +108,11 @@ class GtkBackend final : public app::Backend {
     if (context.default_window_icon) icon = pixbuf_of(*context.default_window_icon);
     auto folder = prepare_user_data_folder(context.settings.identifier);
     if (!folder) return tl::unexpected(std::move(folder.error()));
+    if (!bridge_) {
+      auto bridge = install_page_bridge(web_context(*folder), app);
+      if (!bridge) return tl::unexpected(std::move(bridge.error()));
+      bridge_ = std::move(*bridge);
+    }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (window == nullptr) {
@@ -227,10 +233,12 @@ class GtkBackend final : public app::Backend {
 
     filter_navigations(WEBKIT_WEB_VIEW(view), std::move(spec.navigation_handler));
     reload_after_crashes(WEBKIT_WEB_VIEW(view), start_address(spec.start));
+    attach_page_bridge(*bridge_, WEBKIT_WEB_VIEW(view), spec.label, spec.label);
     return view;
   }
 
   WebKitWebContext* context_ = nullptr;
+  PageBridgePtr bridge_;  // serves the context's schemes: released after it
   int open_windows_ = 0;
 };
 

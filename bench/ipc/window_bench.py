@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""invoke's round trip in Korvane's window, per transport, beside the engine's own round trip
+(a script message with a reply, no bridge) in a bare web view; and the memory of the program's
+process tree over many commands. Run as root inside unshare -m -n --propagation private (the
+bench-ipc-window wrapper does).
+
+Each round starts each program once; the page times `calls` sequential calls (call to settled
+promise) after a warm-up, and reports the mean and the median per call.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.dont_write_bytecode = True
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e")
+sys.path.insert(0, TESTS)
+from harness import Display, Program  # noqa: E402
+from https_site import SITE, Site  # noqa: E402
+
+MEASURE = r"""
+async function timed(call, calls) {
+  for (let i = 0; i < 100; i++) await call();
+  const each = [];
+  const start = performance.now();
+  for (let i = 0; i < calls; i++) {
+    const t = performance.now();
+    await call();
+    each.push(performance.now() - t);
+  }
+  const total = performance.now() - start;
+  each.sort((a, b) => a - b);
+  return { mean: total / calls * 1000, median: each[each.length >> 1] * 1000 };
+}
+function report(kind, values) {
+  return fetch('/report', { method: 'POST', body: JSON.stringify(Object.assign({ kind }, values)) });
+}
+const CALLS = Number(new URLSearchParams(location.search).get('calls') || 1000);
+const COMMANDS = Number(new URLSearchParams(location.search).get('commands') || 0);
+const refused = () => window.__NUVRA_INTERNALS__.invoke('plugin:window|title').catch(() => {});
+"""
+
+BRIDGE = MEASURE + r"""
+addEventListener('load', async () => {
+  const transport = location.pathname === '/channel' ? 'channel' : 'scheme';
+  await report('round trip', Object.assign({ transport }, await timed(refused, CALLS)));
+  if (!COMMANDS) return;
+  const block = COMMANDS / 10;
+  for (let b = 0; b <= 10; b++) {
+    await report('block', { transport, done: b * block,
+                            callbacks: window.__NUVRA_INTERNALS__.callbacks.size });
+    if (b < 10) for (let i = 0; i < block; i++) await refused();
+  }
+});
+"""
+
+RAW = MEASURE + r"""
+addEventListener('load', async () => {
+  const echo = () => window.webkit.messageHandlers.echo.postMessage('plugin:window|title');
+  await report('round trip', Object.assign({ transport: 'raw' }, await timed(echo, CALLS)));
+});
+"""
+
+NO_SCHEME = {"Content-Security-Policy": "connect-src " + SITE}
+
+
+def html(script):
+    return "<!doctype html><html><head><script src='/%s'></script></head><body></body></html>" % script
+
+
+def process_tree(pid):
+    """The pid and every descendant's."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    tree, frontier = [pid], [pid]
+    while frontier:
+        frontier = [p for p, parent in parents.items() if parent in frontier]
+        tree += frontier
+    return tree
+
+
+def pss_kib(pid):
+    total = 0
+    for p in process_tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--raw", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--calls", type=int, default=1000)
+    parser.add_argument("--commands", type=int, default=100000)
+    args = parser.parse_args()
+    scratch = tempfile.TemporaryDirectory(prefix="korvane-bench-ipc-")
+    site = Site(scratch.name).start()
+    site.pages.update({
+        "/bridge.js": ("text/javascript", BRIDGE, {}),
+        "/raw.js": ("text/javascript", RAW, {}),
+        "/channel": ("text/html", html("bridge.js"), NO_SCHEME),
+        "/raw": ("text/html", html("raw.js"), {}),
+    })
+    display = Display()
+    results = {"scheme": [], "channel": [], "raw": []}
+    memory = {}
+    try:
+        for _ in range(args.rounds):
+            for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
+                measured = threading.Event()
+                got = {}
+
+                def on_report(entry, got=got, measured=measured):
+                    if entry.get("kind") == "round trip":
+                        got.update(entry)
+                        measured.set()
+                site.on_report = on_report
+                site.pages["/start.js"] = ("text/javascript",
+                                           "location.replace(%r + '?calls=%d');" % (path, args.calls), {})
+                site.pages["/"] = ("text/html", html("start.js"), {})
+                site.pages["/bench"] = ("text/html", html("bridge.js"), {})
+                program = Program(args.program, display,
+                                  env={"XDG_DATA_HOME": os.path.join(scratch.name, "data")})
+                try:
+                    if measured.wait(120):
+                        results[transport].append(got)
+                finally:
+                    program.close()
+            measured = threading.Event()
+            got = {}
+
+            def on_raw(entry, got=got, measured=measured):
+                if entry.get("kind") == "round trip":
+                    got.update(entry)
+                    measured.set()
+            site.on_report = on_raw
+            raw = subprocess.Popen([args.raw, SITE + "/raw?calls=%d" % args.calls],
+                                   env={**os.environ, "DISPLAY": display.name, "GSETTINGS_BACKEND": "memory",
+                                        "HOME": scratch.name, "XDG_RUNTIME_DIR": scratch.name},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                if measured.wait(120):
+                    results["raw"].append(got)
+            finally:
+                raw.kill()
+                raw.wait()
+
+        if args.commands:
+            for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
+                blocks = []
+                finished = threading.Event()
+                holder = {}
+
+                def on_block(entry, blocks=blocks, finished=finished, holder=holder):
+                    if entry.get("kind") == "block":
+                        blocks.append((entry["done"], entry["callbacks"], pss_kib(holder["pid"])))
+                        if entry["done"] == args.commands:
+                            finished.set()
+                site.on_report = on_block
+                site.pages["/start.js"] = ("text/javascript",
+                                           "location.replace(%r + '?calls=10&commands=%d');"
+                                           % (path, args.commands), {})
+                program = Program(args.program, display,
+                                  env={"XDG_DATA_HOME": os.path.join(scratch.name, "data")})
+                holder["pid"] = program.process.pid
+                try:
+                    finished.wait(900)
+                finally:
+                    program.close()
+                memory[transport] = blocks
+    finally:
+        display.close()
+        site.stop()
+        scratch.cleanup()
+
+    print("round trip per call, µs (median of %d rounds of %d calls; mean / median call)"
+          % (args.rounds, args.calls))
+    summary = {}
+    for transport in ("raw", "scheme", "channel"):
+        runs = results[transport]
+        if not runs:
+            print(f"  {transport:8}: no result")
+            continue
+        mean = statistics.median(r["mean"] for r in runs)
+        median = statistics.median(r["median"] for r in runs)
+        summary[transport] = mean
+        print(f"  {transport:8}: {mean:8.1f} / {median:8.1f}")
+    if "raw" in summary:
+        for transport in ("scheme", "channel"):
+            if transport in summary:
+                print(f"  {transport} / raw: {summary[transport] / summary['raw']:.2f}x")
+    for transport, blocks in memory.items():
+        print(f"memory over {args.commands} commands on the {transport} (commands, callbacks left, PSS KiB):")
+        for done, callbacks, pss in blocks:
+            print(f"  {done:7} {callbacks:3} {pss:9}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,246 @@
+#include "nuvra/gtk/page_bridge.hpp"
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "nuvra/app/app_context.hpp"
+#include "nuvra/app/page_bridge.hpp"
+#include "nuvra/app/shell_app.hpp"
+#include "nuvra/gtk/web_extension/bridge_protocol.hpp"
+#include "nuvra/gtk/web_extensions_folder.hpp"
+#include "nuvra/ipc/page_message.hpp"
+#include "nuvra/ipc/transports.hpp"
+#include "nuvra/scripts/document_scripts.hpp"
+
+namespace nuvra::gtk {
+
+namespace {
+
+// Each scheme is served at "http://" + name + ".localhost/"; the module rewrites those
+// addresses to "name://localhost/".
+constexpr const char* ipc_scheme = "ipc";
+constexpr const char* asset_scheme = "nuvra";
+constexpr char bridge_module_file[] = NUVRA_PAGE_BRIDGE_MODULE;
+
+// Requests left unanswered (a wrong invoke key) are held so that the page's promise stays
+// pending; past this many per web view the oldest is failed, which the page's bridge answers by
+// sending the command again on the channel, where it again gets no answer.
+constexpr std::size_t max_unanswered_requests = 256;
+
+constexpr char view_key[] = "nuvra-page-bridge-view";
+
+}  // namespace
+
+// One web view's part: its labels and the requests it leaves unanswered.
+struct BridgedView {
+  ipc::WebViewLabels labels;
+  std::deque<WebKitURISchemeRequest*> unanswered;
+
+  ~BridgedView() {
+    for (WebKitURISchemeRequest* request : unanswered) release(request);
+  }
+  static void release(WebKitURISchemeRequest* request) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "no answer");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    g_object_unref(request);
+  }
+  void hold(WebKitURISchemeRequest* request) {
+    unanswered.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    if (unanswered.size() > max_unanswered_requests) {
+      release(unanswered.front());
+      unanswered.pop_front();
+    }
+  }
+};
+
+class PageBridge {
+ public:
+  explicit PageBridge(app::ShellApp& app) : app_(app), host_(app::make_ipc_host(app)) {}
+
+  const ipc::Host& host() const { return host_; }
+  const app::ShellApp& app() const { return app_; }
+
+ private:
+  const app::ShellApp& app_;
+  ipc::Host host_;
+};
+
+void PageBridgeDeleter::operator()(PageBridge* bridge) const { delete bridge; }
+
+namespace {
+
+BridgedView* bridged_view(WebKitWebView* view) {
+  return view == nullptr ? nullptr
+                         : static_cast<BridgedView*>(g_object_get_data(G_OBJECT(view), view_key));
+}
+
+http::Headers headers_of(SoupMessageHeaders* headers) {
+  http::Headers out;
+  if (headers == nullptr) return out;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) out.push_back({name, value});
+  return out;
+}
+
+std::vector<std::uint8_t> body_of(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  std::uint8_t chunk[16384];
+  for (;;) {
+    const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (got <= 0) break;
+    body.insert(body.end(), chunk, chunk + got);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+// The record of a request as the page asked for it: at "http://NAME.localhost/...".
+http::Request request_of(WebKitURISchemeRequest* request) {
+  std::string address = webkit_uri_scheme_request_get_uri(request);
+  const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+  if (const std::string local = scheme + "://localhost"; address.rfind(local, 0) == 0) {
+    address = "http://" + scheme + ".localhost" + address.substr(local.size());
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  return {method != nullptr ? method : "GET", std::move(address),
+          headers_of(webkit_uri_scheme_request_get_http_headers(request)), body_of(request)};
+}
+
+void finish(WebKitURISchemeRequest* request, const http::Response& response) {
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  webkit_uri_scheme_response_set_status(answer, response.status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& header : response.headers) {
+    soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+    if (g_ascii_strcasecmp(header.name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(answer, header.value.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& bridge = *static_cast<const PageBridge*>(data);
+  BridgedView* view = bridged_view(webkit_uri_scheme_request_get_web_view(request));
+  std::optional<ipc::WebViewLabels> labels;
+  if (view != nullptr) labels = view->labels;
+  auto response = ipc::handle_ipc_request(bridge.host(), labels, request_of(request));
+  if (response) {
+    finish(request, *response);
+  } else if (view != nullptr) {
+    view->hold(request);
+  } else {
+    BridgedView::release(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  }
+}
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& bridge = *static_cast<const PageBridge*>(data);
+  finish(request, ipc::handle_asset_request(*bridge.app().context().assets, request_of(request)));
+}
+
+gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), bridge::posted_text_message) != 0) {
+    return FALSE;
+  }
+  const auto& bridge = *static_cast<const PageBridge*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  std::optional<std::string> script;
+  BridgedView* view = bridged_view(web_view);
+  if (view != nullptr && parameters != nullptr &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+    const char* text = nullptr;
+    const char* sender = nullptr;
+    g_variant_get(parameters, "(&s&s)", &text, &sender);
+    script = ipc::handle_posted_text(bridge.host(), view->labels, text, sender);
+  }
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(bridge::posted_text_message,
+                                       g_variant_new("(s)", script ? script->c_str() : "")));
+  return TRUE;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& text) {
+  WebKitUserScript* script =
+      webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+// What the module needs: the hosts it serves in the process, and whether it must stand in for
+// mixed-content blocking of every other plain-http load.
+GVariant* module_initialization() {
+  GVariantBuilder hosts;
+  g_variant_builder_init(&hosts, G_VARIANT_TYPE("a{ss}"));
+  for (const char* scheme : {ipc_scheme, asset_scheme}) {
+    const std::string host = std::string(scheme) + ".localhost";
+    g_variant_builder_add(&hosts, "{ss}", host.c_str(), scheme);
+  }
+  return g_variant_new(bridge::initialization_type, &hosts, TRUE);
+}
+
+}  // namespace
+
+tl::expected<PageBridgePtr, app::ShellError> install_page_bridge(WebKitWebContext* context,
+                                                                 app::ShellApp& app) {
+  const std::string folder = web_extensions_folder();
+  std::error_code error;
+  if (folder.empty() ||
+      !std::filesystem::is_regular_file(std::filesystem::path(folder) / bridge_module_file, error)) {
+    return tl::unexpected(app::ShellError(
+        app::ShellError::Kind::WebviewCreation,
+        "the page bridge module is missing from " + (folder.empty() ? "the program's folder" : folder)));
+  }
+  PageBridgePtr bridge(new PageBridge(app));
+  webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, module_initialization());
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const char* scheme : {ipc_scheme, asset_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  // An https page reaches http://ipc.localhost/ only when "http" counts as secure; the module
+  // cancels every other plain-http load that mixed-content blocking would have stopped.
+  webkit_security_manager_register_uri_scheme_as_secure(security, "http");
+
+  webkit_web_context_register_uri_scheme(context, ipc_scheme, on_ipc_request, bridge.get(), nullptr);
+  webkit_web_context_register_uri_scheme(context, asset_scheme, on_asset_request, bridge.get(),
+                                         nullptr);
+  return bridge;
+}
+
+void attach_page_bridge(PageBridge& bridge, WebKitWebView* view, const std::string& window_label,
+                        const std::string& webview_label) {
+  g_object_set_data_full(G_OBJECT(view), view_key,
+                         new BridgedView{{window_label, webview_label}, {}},
+                         +[](gpointer data) { delete static_cast<BridgedView*>(data); });
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &bridge);
+
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  add_script(manager, scripts::message_port_script(std::string("window.") + bridge::channel_global));
+  for (const auto& script : app::document_scripts_for(bridge.app(), window_label, webview_label)) {
+    add_script(manager, script.text);
+  }
+}
+
+}  // namespace nuvra::gtk

@@ -1,0 +1,20 @@
+#pragma once
+// What the UI process and the page-bridge module in the web process say to each other.
+// Plain names only: both sides include this, and the module links nothing of nuvra.
+
+namespace nuvra::gtk::bridge {
+
+// The page-world global that the message port calls: posts one text with the frame's own
+// address, read in the web process.
+inline constexpr char channel_global[] = "__NUVRA_POST_MESSAGE__";
+
+// Web process -> UI process: parameters "(ss)", the text and the posting frame's address.
+// The reply's parameters are "(s)": a script to run in that frame's document, or "".
+inline constexpr char posted_text_message[] = "nuvra-posted-text";
+
+// Initialization data of the module, "(a{ss}b)": hosts served in the process, each with the
+// custom scheme that answers it ("ipc.localhost" -> "ipc"); and whether "http" is registered
+// as secure, so plain-http loads that mixed-content blocking stopped must be cancelled here.
+inline constexpr char initialization_type[] = "(a{ss}b)";
+
+}  // namespace nuvra::gtk::bridge

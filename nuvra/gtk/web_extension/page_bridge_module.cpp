@@ -1,0 +1,186 @@
+// The page bridge's half in the web process: serves the custom schemes' http addresses inside the
+// process, keeps mixed-content blocking for every other plain-http load, and gives each frame a
+// message channel whose sender is the frame itself.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "bridge_protocol.hpp"  // beside this file: the module has no include root
+
+namespace {
+
+struct ModuleState {
+  std::map<std::string, std::string, std::less<>> served_hosts;  // "ipc.localhost" -> "ipc"
+  bool gate_plain_http = false;
+};
+
+ModuleState& state() {
+  static ModuleState s;
+  return s;
+}
+
+constexpr std::string_view http_prefix = "http://";
+
+// "http://ipc.localhost/x?y" -> "ipc://localhost/x?y" for a served host; "" otherwise. WebKit
+// hands the address canonical (host lower-cased, default port dropped).
+std::string served_address(std::string_view uri) {
+  if (uri.substr(0, http_prefix.size()) != http_prefix) return {};
+  const std::string_view rest = uri.substr(http_prefix.size());
+  const std::size_t end = rest.find_first_of("/?#");
+  const std::string_view host = rest.substr(0, end);
+  const auto found = state().served_hosts.find(host);
+  if (found == state().served_hosts.end()) return {};
+  const std::string_view after = end == std::string_view::npos ? "/" : rest.substr(end);
+  return found->second + "://localhost" + std::string(after[0] == '/' ? "" : "/") +
+         std::string(after);
+}
+
+bool is_plain_http(std::string_view uri) {
+  return uri.size() >= http_prefix.size() &&
+         g_ascii_strncasecmp(uri.data(), http_prefix.data(), http_prefix.size()) == 0;
+}
+
+// A top-level document load is no mixed content whatever the page before it was; WebKit names
+// the load's destination on the request once "http" counts as secure.
+bool is_top_level_document(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* destination =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  return destination != nullptr && std::strcmp(destination, "document") == 0;
+}
+
+// Whether the document the main frame shows is secure, noted when its window object is made:
+// the page's and the frame's addresses already name a load that has not replaced it yet.
+constexpr char secure_document_key[] = "nuvra-secure-document";
+
+void note_main_document(WebKitWebPage* page, WebKitFrame* frame) {
+  const char* uri = webkit_frame_get_uri(frame);
+  const bool secure = uri != nullptr && g_ascii_strncasecmp(uri, "https:", 6) == 0;
+  g_object_set_data(G_OBJECT(page), secure_document_key, GINT_TO_POINTER(secure ? 1 : 0));
+}
+
+bool page_is_secure(WebKitWebPage* page) {
+  return g_object_get_data(G_OBJECT(page), secure_document_key) != nullptr;
+}
+
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
+                         gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri == nullptr) return FALSE;
+  if (const std::string served = served_address(uri); !served.empty()) {
+    webkit_uri_request_set_uri(request, served.c_str());
+    return FALSE;
+  }
+  // With "http" registered as secure nothing else stops these: a secure page's plain-http
+  // sub-resources and frames are cancelled as mixed-content blocking did.
+  if (state().gate_plain_http && is_plain_http(uri) && page_is_secure(page) &&
+      !is_top_level_document(request)) {
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// One frame's channel: holds the frame weakly, so a closed frame's function posts nothing.
+struct Channel {
+  GWeakRef page;
+  GWeakRef frame;
+};
+
+void free_channel(gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  g_weak_ref_clear(&channel->page);
+  g_weak_ref_clear(&channel->frame);
+  delete channel;
+}
+
+// The answer runs in the document that posted, never in another frame's or a later one.
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* context = static_cast<JSCContext*>(data);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  if (reply != nullptr) {
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
+      const char* script = nullptr;
+      g_variant_get(parameters, "(&s)", &script);
+      if (script != nullptr && script[0] != '\0') {
+        JSCValue* ignored = jsc_context_evaluate(context, script, -1);
+        if (ignored != nullptr) g_object_unref(ignored);
+        jsc_context_clear_exception(context);
+      }
+    }
+    g_object_unref(reply);
+  }
+  g_object_unref(context);
+}
+
+void post_text(const char* text, gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&channel->page));
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&channel->frame));
+  JSCContext* context = frame != nullptr ? webkit_frame_get_js_context(frame) : nullptr;
+  if (page != nullptr && frame != nullptr && context != nullptr) {
+    const char* uri = webkit_frame_get_uri(frame);
+    GVariant* parameters = g_variant_new("(ss)", text != nullptr ? text : "", uri != nullptr ? uri : "");
+    WebKitUserMessage* message =
+        webkit_user_message_new(nuvra::gtk::bridge::posted_text_message, parameters);
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, context);
+    context = nullptr;  // on_reply releases it
+  }
+  if (context != nullptr) g_object_unref(context);
+  if (frame != nullptr) g_object_unref(frame);
+  if (page != nullptr) g_object_unref(page);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (webkit_frame_is_main_frame(frame)) note_main_document(page, frame);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  auto* channel = new Channel;
+  g_weak_ref_init(&channel->page, page);
+  g_weak_ref_init(&channel->frame, frame);
+  JSCValue* function = jsc_value_new_function(context, nuvra::gtk::bridge::channel_global,
+                                              G_CALLBACK(post_text), channel, free_channel,
+                                              G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* global = jsc_context_get_global_object(context);
+  // Not writable, enumerable or configurable: a page cannot put its own channel in its place.
+  jsc_value_object_define_property_data(global, nuvra::gtk::bridge::channel_global,
+                                        JSCValuePropertyFlags{}, function);
+  g_object_unref(global);
+  g_object_unref(function);
+  g_object_unref(context);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
+void read_initialization(GVariant* data) {
+  if (data == nullptr ||
+      !g_variant_is_of_type(data, G_VARIANT_TYPE(nuvra::gtk::bridge::initialization_type))) {
+    return;
+  }
+  GVariantIter* hosts = nullptr;
+  gboolean gate = FALSE;
+  g_variant_get(data, "(a{ss}b)", &hosts, &gate);
+  const char* host = nullptr;
+  const char* scheme = nullptr;
+  while (g_variant_iter_next(hosts, "{&s&s}", &host, &scheme)) {
+    state().served_hosts.emplace(host, scheme);
+  }
+  g_variant_iter_free(hosts);
+  state().gate_plain_http = gate != FALSE;
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, GVariant* data) {
+  read_initialization(data);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The page bridge in Korvane's own window: the real build, production address and all, against
+a local https stand-in of the site. Run as root inside unshare -m -n --propagation private.
+
+Usage: bridge_test.py --program KORVANE --close-window C [--suite bridge_suite.js]
+Exits 0 when every check holds.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from harness import Display, Program  # noqa: E402
+from https_site import FOREIGN, SITE, Site  # noqa: E402
+
+# Records every console warning before any script of the page's own.
+WARNINGS = """<script>window.__warnings = [];
+(function () { const warn = console.warn.bind(console);
+  console.warn = function (...a) { window.__warnings.push(a.map(String).join(' ')); return warn(...a); };
+})();</script>"""
+# Connections to anything but the site are refused: the scheme's requests fail in the page.
+NO_SCHEME = {"Content-Security-Policy": "connect-src " + SITE}
+
+FALLBACK = "IPC custom protocol failed, Nuvra will now use the postMessage interface instead"
+
+
+def page(title, scripts):
+    tags = "".join('<script src="%s"></script>' % s for s in scripts)
+    return ("text/html; charset=utf-8",
+            "<!doctype html><html><head><title>%s</title>%s%s</head><body></body></html>"
+            % (title, WARNINGS, tags))
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, what, detail=""):
+        print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+
+def rejected(result, text):
+    return result == {"settled": "rejected", "value": text}
+
+
+def bridge_group(args, site, display, c):
+    with open(os.path.join(HERE, "bridge_page.js")) as f:
+        cases = f.read()
+    js = ("text/javascript", cases, {})
+    site.pages.update({
+        "/bridge_page.js": js,
+        "/": page("site", ["/bridge_page.js"]) + ({},),
+        "/frame": page("frame", ["/bridge_page.js"]) + ({},),
+        "/channel": page("channel", ["/bridge_page.js"]) + (NO_SCHEME,),
+        "/channel-frame": page("channel frame", ["/bridge_page.js"]) + (NO_SCHEME,),
+    })
+    program = Program(args.program, display,
+                      env={"XDG_DATA_HOME": os.path.join(args.scratch, "data")})
+    try:
+        top = site.wait_report("top", 60)
+        if not c.check(top is not None, "the site's page reports", program.stderr_text()[-2000:]):
+            return
+        c.check(top["href"] == SITE + "/", "the real build shows the production site over https",
+                top["href"])
+        c.check(top.get("internals") is True, "the page has the bridge before its own scripts")
+        c.check(rejected(top["acl"], "Command plugin:window|title not allowed by ACL"),
+                "a plugin command is refused by the ACL", str(top["acl"]))
+        c.check(rejected(top["notFound"], "Command hello not found"),
+                "a command of the site's own is not found", str(top["notFound"]))
+        c.check(rejected(top["channel"], "data not found"), "the channel fetch finds no data",
+                str(top["channel"]))
+        c.check(rejected(top["again"], "Command hello not found"), "later commands answer the same")
+        c.check(top["ipcLoads"] >= 3, "the https page's commands go over the scheme",
+                str(top["ipcLoads"]))
+        c.check(not any(FALLBACK in w for w in top["warnings"]),
+                "no fallback to the message channel", str(top["warnings"]))
+        c.check(top["wrongKeySettled"] is False, "a wrong invoke key gets no answer")
+
+        mixed = top["mixed"]
+        for kind in ("fetched", "image", "script", "xhr"):
+            c.check(mixed[kind] is False, f"plain-http {kind} from the https page is blocked")
+        frames = [site.wait_report("frame", 30, href=origin + "/frame") for origin in (SITE, FOREIGN)]
+        local, foreign = frames
+        c.check(local and rejected(local["notFound"], "Command hello not found")
+                and local["ipcLoads"] >= 2, "a same-origin frame is local, over the scheme",
+                str(local))
+        c.check(foreign and rejected(foreign["notFound"], "Command hello not allowed by ACL")
+                and foreign["ipcLoads"] >= 2, "a foreign frame is remote, over the scheme",
+                str(foreign))
+
+        channel_top = site.wait_report("channel-top", 30)
+        channel_frames = [site.wait_report("frame", 30, href=origin + "/channel-frame")
+                          for origin in (SITE, FOREIGN)]
+        for name, got, text in [
+                ("the top document", channel_top, "Command hello not found"),
+                ("a same-origin frame", channel_frames[0], "Command hello not found"),
+                ("a foreign frame", channel_frames[1], "Command hello not allowed by ACL")]:
+            if not c.check(got is not None, f"{name} is answered over the channel in its own document"):
+                continue
+            c.check(rejected(got["notFound"], text), f"{name} over the channel: {text}",
+                    str(got["notFound"]))
+            c.check(rejected(got["acl"], "Command plugin:window|title not allowed by ACL"),
+                    f"{name} over the channel: a plugin command is refused", str(got["acl"]))
+            c.check(got["ipcLoads"] == 0 and any(FALLBACK in w for w in got["warnings"]),
+                    f"{name}: the scheme failed, the channel carried the commands", str(got))
+
+        plain = site.plain_requests()
+        c.check(plain == [], "no plain-http request from an https page reached its server",
+                str(plain[:3]))
+
+        window = program.window()
+        subprocess.run([args.close_window, window or "0"], env=program.env, check=False)
+        c.check(program.wait_exit(15) == 0, "closing the window ends the program with 0")
+        errors = [line for line in program.stderr_text().splitlines()
+                  if line and "__NUVRA_INVOKE_KEY__" not in line]
+        c.check(errors == [], "nothing else on standard error", str(errors[:5]))
+    finally:
+        program.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--suite")
+    args = parser.parse_args()
+    scratch = tempfile.TemporaryDirectory(prefix="korvane-bridge-")
+    args.scratch = scratch.name
+    site = Site(scratch.name).start()
+    display = Display()
+    checks = Checks()
+    try:
+        bridge_group(args, site, display, checks)
+    finally:
+        display.close()
+        site.stop()
+        scratch.cleanup()
+    print(f"{len(checks.failures)} failed" if checks.failures else "all checks hold")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
