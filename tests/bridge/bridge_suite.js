@@ -269,6 +269,14 @@
     region.remove();
   }
 
+  async function assetCase() {
+    await checkAsync('the nuvra scheme answers from the empty asset table', async () => {
+      const response = await pageFetch.call(window, 'http://nuvra.localhost/index.html');
+      const text = await response.text();
+      return (response.status === 500 && text === 'asset not found: index.html') || JSON.stringify([response.status, text]);
+    });
+  }
+
   function runCallbackCase() {
     check('runCallback of an unknown id only warns', () => {
       const before = observed.warnings.length;
@@ -328,6 +336,7 @@
       await wrongKeyCases('transport 1');
       await dragCases();
       runCallbackCase();
+      await assetCase();
       const frameCases = await foreignFrame();
       const key = observed.requests.length ? observed.requests[0].key : null;
       await fallbackCases();

@@ -3,8 +3,9 @@
 // binding that hands the text to the platform's host code (ipc-host-probe), whose answer
 // script is run back in the frame that posted it. Nothing is intercepted: host-resolver rules
 // send the site's two https origins to a local https server and "http://ipc.localhost" to a
-// local server that hands every request, preflights included, to the same host code, so
-// Chromium's own CORS and mixed-content rules judge the host's answers.
+// local server that hands every request, preflights included, to the same host code (and
+// "http://nuvra.localhost" to its asset scheme), so Chromium's own CORS and mixed-content rules
+// judge the host's answers.
 //
 //   node chromium_bridge.js PROBE NODE_MODULES_FOLDER
 'use strict';
@@ -89,7 +90,7 @@ async function main() {
       headers.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
     }
     const answer = await probe.ask({
-      op: 'request', method: request.method, url: 'http://ipc.localhost' + request.url, headers, body: [...body],
+      op: 'request', method: request.method, url: `http://${request.headers.host}${request.url}`, headers, body: [...body],
     });
     if (!answer.response) return;  // a wrong key: left unanswered
     response.writeHead(answer.response.status, answer.response.headers.flat());
@@ -125,7 +126,7 @@ async function main() {
     ignoreHTTPSErrors: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--host-resolver-rules=MAP ipc.localhost 127.0.0.1:${ipcPort}, MAP app.test 127.0.0.1:${sitePort}, ` +
+      `--host-resolver-rules=MAP ipc.localhost 127.0.0.1:${ipcPort}, MAP nuvra.localhost 127.0.0.1:${ipcPort}, MAP app.test 127.0.0.1:${sitePort}, ` +
       `MAP foreign.test 127.0.0.1:${sitePort}`],
   });
   const page = context.pages()[0] || (await context.newPage());

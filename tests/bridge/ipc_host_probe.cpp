@@ -6,6 +6,7 @@
 //       -> {"scripts":[message port, entries 2 onwards...]}
 //   {"op":"request","webview_gone":false,"method":"POST","url":"...","headers":[[n,v]],"body":[bytes]}
 //       -> {"response":{"status":200,"headers":[[n,v]],"body":[bytes]} or null,"diagnostics":[...]}
+//       (a url on http://nuvra.localhost goes to the asset scheme, with the empty table)
 //   {"op":"posted","text":"...","sender_url":"..."}
 //       -> {"script":"..." or null,"diagnostics":[...]}
 #include <cstdio>
