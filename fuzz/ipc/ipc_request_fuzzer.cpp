@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fuzz/ipc/fuzz_host.hpp"
+#include "fuzz_host.hpp"
 #include "nuvra/ipc/transports.hpp"
 
 namespace {

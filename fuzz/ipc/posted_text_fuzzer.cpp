@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzz/ipc/fuzz_host.hpp"
+#include "fuzz_host.hpp"
 #include "nuvra/ipc/transports.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
