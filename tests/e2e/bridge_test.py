@@ -2,10 +2,11 @@
 """The page bridge in Korvane's own window: the real build, production address and all, against
 a local https stand-in of the site. Run as root inside unshare -m -n --propagation private.
 
-Usage: bridge_test.py --program KORVANE --close-window C [--suite bridge_suite.js]
+Usage: bridge_test.py --program KORVANE --close-window C --suite bridge_suite.js
 Exits 0 when every check holds.
 """
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -125,11 +126,40 @@ def bridge_group(args, site, display, c):
         program.close()
 
 
+def suite_page(role):
+    """The shared bridge suite as the first script of the document, with this engine's hooks."""
+    hooks = {"os": {"sep": "/", "delimiter": ":"}, "foreignFrameUrl": FOREIGN + "/suite?role=frame"}
+    script = ("window.__bridgeSuiteHooks = Object.assign(%s, { report: (result) => fetch(%s, "
+              "{ method: 'POST', body: JSON.stringify(Object.assign({ kind: 'suite' }, result)) }) });"
+              % (json.dumps(hooks), json.dumps(SITE + "/report")))
+    return ("text/html; charset=utf-8",
+            "<!doctype html><html><head><meta charset='utf-8'><title>suite %s</title><script>%s</script>"
+            "<script src='/bridge_suite.js'></script></head><body></body></html>" % (role, script), {})
+
+
+def suite_group(args, site, display, c):
+    with open(args.suite) as f:
+        site.pages["/bridge_suite.js"] = ("text/javascript", f.read(), {})
+    site.pages["/"] = suite_page("main")
+    site.pages["/suite"] = suite_page("frame")
+    program = Program(args.program, display,
+                      env={"XDG_DATA_HOME": os.path.join(args.scratch, "suite-data")})
+    try:
+        result = site.wait_report("suite", 120)
+        if not c.check(result is not None, "the shared bridge suite reports", program.stderr_text()[-2000:]):
+            return
+        for case in result["cases"]:
+            c.check(case["ok"], "suite: " + case["name"], case["detail"])
+        c.check(result["ok"] and result["cases"], "the shared bridge suite passes in Korvane's window")
+    finally:
+        program.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
-    parser.add_argument("--suite")
+    parser.add_argument("--suite", required=True)
     args = parser.parse_args()
     scratch = tempfile.TemporaryDirectory(prefix="korvane-bridge-")
     args.scratch = scratch.name
@@ -138,6 +168,7 @@ def main():
     checks = Checks()
     try:
         bridge_group(args, site, display, checks)
+        suite_group(args, site, display, checks)
     finally:
         display.close()
         site.stop()
