@@ -62,8 +62,24 @@
       x.onerror = failed;
       x.send();
     });
+    const style = await loads((ok, failed) => {
+      const l = document.createElement('link');
+      l.rel = 'stylesheet';
+      l.onload = ok;
+      l.onerror = failed;
+      l.href = PLAIN + '/style.css';
+      document.head.appendChild(l);
+    });
+    const socket = await loads((ok, failed) => {
+      try {
+        const w = new WebSocket('ws://plain.korvane.test:8080/socket');
+        w.onopen = ok;
+        w.onerror = failed;
+      } catch (e) { failed(); }
+    });
+    try { navigator.sendBeacon(PLAIN + '/beacon', 'x'); } catch (e) { /* refused at once */ }
     frame(PLAIN + '/framed');
-    return { fetched, image, script, xhr };
+    return { fetched, image, script, xhr, style, socket };
   }
 
   // A command whose invoke key is wrong: its request is never answered.

@@ -85,7 +85,7 @@ def bridge_group(args, site, display, c):
         c.check(top["wrongKeySettled"] is False, "a wrong invoke key gets no answer")
 
         mixed = top["mixed"]
-        for kind in ("fetched", "image", "script", "xhr"):
+        for kind in ("fetched", "image", "script", "xhr", "style", "socket"):
             c.check(mixed[kind] is False, f"plain-http {kind} from the https page is blocked")
         frames = [site.wait_report("frame", 30, href=origin + "/frame") for origin in (SITE, FOREIGN)]
         local, foreign = frames
