@@ -83,14 +83,32 @@
   }
 
   // A command whose invoke key is wrong: its request is never answered.
-  function wrongKey() {
+  function wrongKey(key) {
     const state = { settled: false };
-    fetch('http://ipc.localhost/hello', {
+    state.done = fetch('http://ipc.localhost/hello', {
       method: 'POST', body: '{}',
       headers: { 'Content-Type': 'application/json', 'Nuvra-Callback': '1', 'Nuvra-Error': '2',
-                 'Nuvra-Invoke-Key': 'not the key of this run' },
-    }).then(() => { state.settled = true; }, () => { state.settled = true; });
+                 'Nuvra-Invoke-Key': key || 'not the key of this run' },
+    }).then(() => { state.settled = 'answered'; }, () => { state.settled = 'failed'; });
     return state;
+  }
+
+  // Unanswered requests are held up to a bound: one more fails the oldest, and only it.
+  async function unansweredBound() {
+    const held = [];
+    for (let i = 0; i < 256; i++) held.push(wrongKey('wrong ' + i));
+    await refusal('hello');
+    const beforeBound = held.filter((h) => h.settled).length;
+    const extra = wrongKey('one too many');
+    await held[0].done;
+    await refusal('hello');
+    return { beforeBound, oldest: held[0].settled,
+             others: held.slice(1).filter((h) => h.settled).length, extra: extra.settled };
+  }
+
+  async function assetScheme() {
+    const r = await fetch('http://nuvra.localhost/index.html');
+    return { status: r.status, body: await r.text() };
   }
 
   async function top() {
@@ -101,6 +119,7 @@
                                   { headers: { 'Nuvra-Channel-Id': '7' } });
     const loadsAfter = ipcLoads();
     const mixed = await mixedContent();
+    const asset = await assetScheme();
     const done = framesDone(2);
     frame(FOREIGN + '/frame');
     frame(SITE + '/frame');
@@ -110,7 +129,7 @@
     await report('top', {
       internals: typeof N === 'object' && typeof N.invoke === 'function',
       acl, notFound, channel, again, ipcLoads: loadsAfter, warnings: warnings(), mixed,
-      wrongKeySettled: pending.settled,
+      wrongKeySettled: pending.settled, asset, bound: await unansweredBound(),
     });
     location.href = '/channel';
   }

@@ -83,6 +83,10 @@ def bridge_group(args, site, display, c):
         c.check(not any(FALLBACK in w for w in top["warnings"]),
                 "no fallback to the message channel", str(top["warnings"]))
         c.check(top["wrongKeySettled"] is False, "a wrong invoke key gets no answer")
+        c.check(top["asset"]["status"] == 500 and top["asset"]["body"].startswith("asset not found: "),
+                "the nuvra scheme answers from the https page: no such asset", str(top["asset"]))
+        c.check(top["bound"] == {"beforeBound": 0, "oldest": "failed", "others": 0, "extra": False},
+                "unanswered requests are held up to a bound, then the oldest fails", str(top["bound"]))
 
         mixed = top["mixed"]
         for kind in ("fetched", "image", "script", "xhr", "style", "socket"):
@@ -119,8 +123,11 @@ def bridge_group(args, site, display, c):
         window = program.window()
         subprocess.run([args.close_window, window or "0"], env=program.env, check=False)
         c.check(program.wait_exit(15) == 0, "closing the window ends the program with 0")
-        errors = [line for line in program.stderr_text().splitlines()
-                  if line and "__NUVRA_INVOKE_KEY__" not in line]
+        lines = program.stderr_text().splitlines()
+        diagnostics = [line for line in lines if "__NUVRA_INVOKE_KEY__" in line]
+        c.check(any("not the key of this run" in line for line in diagnostics),
+                "a wrong key is named on standard error", str(diagnostics[:2]))
+        errors = [line for line in lines if line and line not in diagnostics]
         c.check(errors == [], "nothing else on standard error", str(errors[:5]))
     finally:
         program.close()
