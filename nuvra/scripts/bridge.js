@@ -27,8 +27,12 @@
   }
 
   function encode(payload) {
-    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload)) {
+    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) {
       return { contentType: 'application/octet-stream', body: payload };
+    }
+    // An Array is no request body: sent as it is, it would go as the text of its numbers.
+    if (Array.isArray(payload)) {
+      return { contentType: 'application/octet-stream', body: new Uint8Array(payload) };
     }
     return { contentType: 'application/json', body: JSON.stringify(payload, replacer) };
   }

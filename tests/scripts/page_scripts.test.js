@@ -98,7 +98,10 @@ test('the encoder: raw bodies as they are, and the JSON replacements at every le
   const rows = [
     ['new Uint8Array([1, 2])', 'application/octet-stream', (b) => assert.deepEqual([...b], [1, 2])],
     ['new Uint8Array([3]).buffer', 'application/octet-stream', (b) => assert.deepEqual([...new Uint8Array(b)], [3])],
-    ['[4, 5]', 'application/octet-stream', (b) => assert.deepEqual([...b], [4, 5])],
+    ['[4, 5]', 'application/octet-stream', (b) => {
+      assert.equal(Object.prototype.toString.call(b), '[object Uint8Array]');
+      assert.deepEqual([...b], [4, 5]);
+    }],
     [`({ m: new Map([['k', { u: new Uint8Array([1, 2]) }]]), b: new Uint8Array([9]).buffer,
          own: { __NUVRA_TO_IPC_KEY__: () => ({ swapped: new Map([['x', 1]]) }) }, n: null })`,
      'application/json',
