@@ -117,7 +117,7 @@ def bridge_group(args, site, display, c):
                     f"{name}: the scheme failed, the channel carried the commands", str(got))
 
         plain = site.plain_requests()
-        c.check(plain == [], "no plain-http request from an https page reached its server",
+        c.check(plain == [], "no plain-http request reached a server, nor a command the network",
                 str(plain[:3]))
 
         window = program.window()

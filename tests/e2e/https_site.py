@@ -8,7 +8,8 @@ namespace changes.
 
 Origins served (all on 127.0.0.1): the production site https://korvane.halvex.com, a foreign
 https origin https://frames.korvane.test, and a plain-http origin http://plain.korvane.test:8080
-that a secure page must never reach. `pages` maps a path to (content type, body, headers) for
+that a secure page must never reach (and plain http on port 80, where the custom schemes'
+http addresses would land if they left the process). `pages` maps a path to (content type, body, headers) for
 both https origins; every request is recorded.
 """
 import http.server
@@ -81,7 +82,9 @@ class Site:
         context.load_cert_chain(self.cert, self.key)
         secure.socket = context.wrap_socket(secure.socket, server_side=True)
         plain = http.server.ThreadingHTTPServer(("127.0.0.1", PLAIN_PORT), self._handler(False))
-        for server in (secure, plain):
+        # Where http://ipc.localhost/ would go if it left the process.
+        loopback = http.server.ThreadingHTTPServer(("127.0.0.1", 80), self._handler(False))
+        for server in (secure, plain, loopback):
             server.daemon_threads = True
             threading.Thread(target=server.serve_forever, daemon=True).start()
             self.servers.append(server)
