@@ -23,7 +23,9 @@
 #include "nuvra/gtk/navigation_policy.hpp"
 #include "nuvra/gtk/page_bridge.hpp"
 #include "nuvra/gtk/preferred_languages.hpp"
+#include "nuvra/gtk/sandbox.hpp"
 #include "nuvra/gtk/user_data_folder.hpp"
+#include "nuvra/gtk/web_extensions_folder.hpp"
 
 namespace nuvra::gtk {
 namespace {
@@ -87,6 +89,7 @@ class GtkBackend final : public app::Backend {
     // WM_CLASS: the program name before GTK starts (it would take the executable's), the class
     // after (starting GTK derives one from the program name).
     g_set_prgname(app.context().settings.identifier.c_str());
+    sandbox_probe_ = SandboxProbe::start();
     if (!gtk_init_check(nullptr, nullptr)) {
       return tl::unexpected(
           app::ShellError(app::ShellError::Kind::WindowCreation, "cannot open the display"));
@@ -108,8 +111,10 @@ class GtkBackend final : public app::Backend {
     if (context.default_window_icon) icon = pixbuf_of(*context.default_window_icon);
     auto folder = prepare_user_data_folder(context.settings.identifier);
     if (!folder) return tl::unexpected(std::move(folder.error()));
+    auto web = web_context(*folder);
+    if (!web) return tl::unexpected(std::move(web.error()));
     if (!bridge_) {
-      auto bridge = install_page_bridge(web_context(*folder), app);
+      auto bridge = install_page_bridge(*web, app);
       if (!bridge) return tl::unexpected(std::move(bridge.error()));
       bridge_ = std::move(*bridge);
     }
@@ -131,7 +136,7 @@ class GtkBackend final : public app::Backend {
     ++open_windows_;
     gtk_widget_show(window);  // shown at once, before the web view exists
 
-    GtkWidget* view = create_web_view(spec, *folder);
+    GtkWidget* view = create_web_view(*web, spec);
     // A fixed window takes its child's size; a resizable one stops at the minimum.
     if (!spec.resizable) {
       gtk_widget_set_size_request(view, width, height);
@@ -171,8 +176,10 @@ class GtkBackend final : public app::Backend {
     return path;
   }
 
-  // One web context for the application: its data, cache and cookies live in the folder.
-  WebKitWebContext* web_context(const std::optional<std::string>& folder) {
+  // One web context for the application: its data, cache and cookies live in the folder; its web
+  // content runs sandboxed or not at all.
+  tl::expected<WebKitWebContext*, app::ShellError> web_context(
+      const std::optional<std::string>& folder) {
     if (context_ != nullptr) return context_;
     WebKitWebsiteDataManager* data = nullptr;
     if (folder) {
@@ -193,6 +200,14 @@ class GtkBackend final : public app::Backend {
           WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     g_object_unref(data);
+    if (!sandbox_probe_) sandbox_probe_ = SandboxProbe::start();
+    const std::string modules = web_extensions_folder();
+    if (auto sandboxed = sandbox_web_content(context_, *sandbox_probe_, {&modules, 1});
+        !sandboxed) {
+      g_object_unref(context_);
+      context_ = nullptr;
+      return tl::unexpected(std::move(sandboxed.error()));
+    }
     route_downloads(context_);
 
     const std::vector<std::string> languages = locale_languages();
@@ -205,8 +220,7 @@ class GtkBackend final : public app::Backend {
     return context_;
   }
 
-  GtkWidget* create_web_view(app::WindowSpec& spec, const std::optional<std::string>& folder) {
-    WebKitWebContext* context = web_context(folder);
+  GtkWidget* create_web_view(WebKitWebContext* context, app::WindowSpec& spec) {
     // Automation mode lets a WebDriver session drive the application's web views.
     const char* automation = g_getenv(automation_variable);
     if (automation != nullptr && std::strcmp(automation, "true") == 0 &&
@@ -237,6 +251,7 @@ class GtkBackend final : public app::Backend {
     return view;
   }
 
+  std::optional<SandboxProbe> sandbox_probe_;
   WebKitWebContext* context_ = nullptr;
   PageBridgePtr bridge_;  // serves the context's schemes: released after it
   int open_windows_ = 0;

@@ -58,6 +58,9 @@ class Program:
         environment.update({
             "DISPLAY": display.name, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime_dir,
             "GSETTINGS_BACKEND": "memory", "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1",
+            # No session bus, so no accessibility bus: WebKit's sandbox would still hand the web
+            # process the address of an accessibility proxy that never starts, and it warns.
+            "WEBKIT_A11Y_BUS_ADDRESS": "",
         })
         environment.update(env or {})
         self.display = display

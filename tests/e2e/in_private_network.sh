@@ -2,4 +2,8 @@
 # Runs a command with a network of its own: a loopback that no other run shares (fixed ports never
 # clash) and one documentation-range address, without which name look-ups that ask with
 # AI_ADDRCONFIG fail. Nothing leaves the namespace.
-exec unshare -n sh -c 'ip link set lo up && ip addr add 192.0.2.1/32 dev lo && exec "$@"' sh "$@"
+# X sockets get a folder of their own too: the sandboxed web process has no network, so it reaches
+# the display through the socket file, and another run's X server may use the same display number
+# (abstract sockets are per network) and replace the file.
+exec unshare -n -m --propagation private sh -c 'mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+  ip link set lo up && ip addr add 192.0.2.1/32 dev lo && exec "$@"' sh "$@"
