@@ -2,7 +2,8 @@
 """End-to-end tests of the program built with the local test site as its production address.
 
 Usage: e2e_test.py --program P --close-window C --fake-portal F --port N --foreign-port M GROUP
-GROUP: window, navigation, hostile, data_folder or color_scheme. Exits 0 when every check holds.
+GROUP: window, navigation, hostile, data_folder, color_scheme or sandbox. Exits 0 when every check
+holds.
 """
 import argparse
 import os
@@ -33,10 +34,10 @@ class Checks:
 class Run:
     """One program instance against the site, up to its first page."""
 
-    def __init__(self, args, display, site, env=None, home=None):
+    def __init__(self, args, display, site, env=None, home=None, prefix=()):
         self.args = args
         self.site = site
-        self.program = Program(args.program, display, env, home)
+        self.program = Program(args.program, display, env, home, prefix)
         self.start = len(site.snapshot())
 
     def requests(self):
@@ -61,6 +62,15 @@ class Run:
 
     def close_window(self, window):
         subprocess.run([self.args.close_window, window], env=self.program.env, check=False)
+
+
+def fatal_stop_message(text):
+    """The message of a fatal stop on standard error, or None when the text has another form."""
+    lines = text.split("\n")
+    if (len(lines) == 4 and lines[0] == "" and lines[1].startswith("thread 'main' panicked at ")
+            and lines[1].endswith(":") and lines[3] == ""):
+        return lines[2]
+    return None
 
 
 def window_group(args, display, site, c):
@@ -290,11 +300,9 @@ def data_folder_group(args, display, site, c):
         code = p.wait_exit(20)
         c.check(code == 101, "an uncreatable user-data folder gives exit code 101", str(code))
         text = p.stderr_text()
-        lines = text.split("\n")
-        c.check(len(lines) == 4 and lines[0] == "" and lines[1].startswith("thread 'main' panicked at ")
-                and lines[1].endswith(":") and lines[3] == "",
-                "the stop has the fatal-stop form", repr(text))
-        c.check(len(lines) > 2 and lines[2] == "Failed to setup app: error encountered during setup hook: "
+        message = fatal_stop_message(text)
+        c.check(message is not None, "the stop has the fatal-stop form", repr(text))
+        c.check(message == "Failed to setup app: error encountered during setup hook: "
                 "Not a directory (os error 20)", "the stop names the setup hook and the I/O error", repr(text))
         c.check(not [r for r in run.requests()], "nothing is requested", str(run.requests()[:1]))
         c.check(p.visible_windows() == [], "no window is left")
@@ -356,21 +364,43 @@ HOSTILE_NAVIGATIONS = [
 ]
 
 
-def web_process_of(program):
-    """The pid of the program's web content process, or None."""
+def process_table():
+    """Every process: pid -> (parent pid, executable)."""
+    table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm") as f:
-                comm = f.read().strip()
-        except OSError:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            table[int(entry)] = (parent, os.readlink(f"/proc/{entry}/exe"))
+        except (OSError, IndexError, ValueError):
             continue
-        if int(fields[1]) == program.process.pid and comm.startswith("WebKitWebProces"):
-            return int(entry)
-    return None
+    return table
+
+
+def namespace(pid, kind):
+    try:
+        return os.readlink(f"/proc/{pid}/ns/{kind}")
+    except OSError:
+        return None
+
+
+def web_processes(table, pid):
+    """The web content processes among the descendants of pid (they run under bubblewrap)."""
+    ours = {pid}
+    while True:
+        more = {child for child, (parent, _) in table.items() if parent in ours} - ours
+        if not more:
+            break
+        ours |= more
+    return sorted(child for child in ours if os.path.basename(table[child][1]) == "WebKitWebProcess")
+
+
+def web_process_of(program):
+    """The pid of the program's web content process, or None."""
+    found = web_processes(process_table(), program.process.pid)
+    return found[0] if found else None
 
 
 def stored_cookies(folder):
@@ -478,7 +508,71 @@ def hostile_group(args, display, site, c):
             p.close()
 
 
-GROUPS = {"window": window_group, "hostile": hostile_group, "color_scheme": color_scheme_group, "navigation": navigation_group, "data_folder": data_folder_group}
+BUBBLEWRAP = "/usr/bin/bwrap"
+SANDBOX_STOP = ("Failed to setup app: error encountered during setup hook: failed to create webview: "
+                "the web content sandbox cannot start: ")
+
+# Start-ups where the web content cannot be sandboxed: (name, what stands in for bubblewrap (None:
+# the real one), environment, the end of the stop's message).
+SANDBOX_FAILURES = [
+    ("bubblewrap cannot make its namespaces",
+     "#!/bin/sh\necho 'bwrap: Creating new namespace failed: Operation not permitted' >&2\nexit 1\n", {},
+     "bwrap: Creating new namespace failed: Operation not permitted"),
+    ("bubblewrap cannot be executed", "", {},
+     f"Failed to execute child process \u201c{BUBBLEWRAP}\u201d (Permission denied)"),
+    ("the environment turns WebKit's sandbox off", None,
+     {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"),
+]
+
+
+def sandbox_group(args, display, site, c):
+    run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "sandbox")})
+    p = run.program
+    try:
+        window = p.window()
+        if not c.check(window and run.first_page(), "the program shows the site"):
+            return
+        table = process_table()
+        web = web_processes(table, p.process.pid)
+        c.check(web, "the program has a web content process")
+        for pid in web:
+            parent = table[pid][0]
+            c.check(table.get(parent, (0, ""))[1] == BUBBLEWRAP, f"web process {pid} runs under bubblewrap",
+                    str(table.get(parent)))
+            c.check(all(namespace(pid, kind) != namespace(p.process.pid, kind) for kind in ("net", "pid", "mnt")),
+                    f"web process {pid} has a network, process tree and file system of its own")
+        run.close_window(window)
+        c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+        c.check(p.stderr_text() == "", "nothing on standard error", p.stderr_text()[:300])
+    finally:
+        p.close()
+
+    for name, stand_in, env, reason in SANDBOX_FAILURES:
+        prefix = ()
+        if stand_in is not None:
+            # Only this run's mount namespace sees the stand-in.
+            fake = os.path.join(display.scratch, "fake-bwrap")
+            with open(fake, "w") as f:
+                f.write(stand_in)
+            os.chmod(fake, 0o755 if stand_in else 0o644)
+            prefix = ("unshare", "-m", "--propagation", "private", "sh", "-c",
+                      'mount --bind "$0" ' + BUBBLEWRAP + ' && exec "$1"', fake)
+        run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "refused"), **env},
+                  prefix=prefix)
+        p = run.program
+        try:
+            code = p.wait_exit(20)
+            c.check(code == 101, f"{name}: the start-up stops with exit code 101", str(code))
+            text = p.stderr_text()
+            c.check(fatal_stop_message(text) == SANDBOX_STOP + reason, f"{name}: the stop says why", repr(text))
+            c.check(not run.requests(), f"{name}: nothing is requested", str(run.requests()[:1]))
+            c.check(p.visible_windows() == [], f"{name}: no window is left")
+        finally:
+            p.close()
+
+
+GROUPS = {"window": window_group, "hostile": hostile_group, "color_scheme": color_scheme_group,
+          "navigation": navigation_group, "data_folder": data_folder_group, "sandbox": sandbox_group}
 
 
 def main():

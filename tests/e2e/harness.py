@@ -45,9 +45,10 @@ class Display:
 
 
 class Program:
-    """One run of the program with a temporary home and whatever environment the test adds."""
+    """One run of the program with a temporary home and whatever environment the test adds; a
+    prefix runs it through another command that ends by executing it."""
 
-    def __init__(self, path, display, env=None, home=None):
+    def __init__(self, path, display, env=None, home=None, prefix=()):
         self.root = tempfile.mkdtemp(prefix="korvane-e2e-")
         self.home = home or os.path.join(self.root, "home")
         self.runtime_dir = os.path.join(self.root, "run")
@@ -66,7 +67,7 @@ class Program:
         self.display = display
         self.stderr_path = os.path.join(self.root, "stderr.txt")
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([path], env=environment, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*prefix, path], env=environment, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
                                         start_new_session=True)
         self.env = environment
