@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Start-up of the program against a bare web view: runs each in turn on one virtual display
-against the local test site and prints the medians.
+"""Start-up of the program (its web content sandboxed) against a bare web view (unsandboxed,
+WebKit's default): runs each in turn on one virtual display against the local test site and
+prints the medians.
 
 Measured per run: exec to the site's first request of "/", exec to the page's load event (the
 page reports it), and the PSS of the whole process tree (the program and its WebKit children)
@@ -56,7 +57,7 @@ def one_run(command, site, display, first_timeout=30):
     os.makedirs(runtime, mode=0o700)
     env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_"))}
     env.update({"DISPLAY": display.name, "HOME": home, "XDG_RUNTIME_DIR": runtime,
-                "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"})
+                "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1", "WEBKIT_A11Y_BUS_ADDRESS": ""})
     start_index = len(site.snapshot())
     started = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
