@@ -182,9 +182,16 @@ class GtkBackend final : public app::Backend {
       const std::optional<std::string>& folder) {
     if (context_ != nullptr) return context_;
     WebKitWebsiteDataManager* data = nullptr;
+    std::vector<std::string> writable;
     if (folder) {
-      // Read by the media stack of every process started from here on.
-      const std::string registry = *folder + "/media-registry.bin";
+      // Read and written by the media stack of every process started from here on; it has a
+      // folder of its own, the one part of the data folder the sandboxed web content sees.
+      const std::string media = *folder + "/media";
+      if (auto made = create_folder_with_parents(media); !made) {
+        return tl::unexpected(app::ShellError(app::ShellError::Kind::Io, made.error().debug()));
+      }
+      writable.push_back(media);
+      const std::string registry = media + "/registry.bin";
       g_setenv("GST_REGISTRY_1_0", registry.c_str(), TRUE);
       g_setenv("GST_REGISTRY", registry.c_str(), TRUE);
       data = webkit_website_data_manager_new("base-data-directory", folder->c_str(),
@@ -202,7 +209,7 @@ class GtkBackend final : public app::Backend {
     g_object_unref(data);
     if (!sandbox_probe_) sandbox_probe_ = SandboxProbe::start();
     const std::string modules = web_extensions_folder();
-    if (auto sandboxed = sandbox_web_content(context_, *sandbox_probe_, {&modules, 1});
+    if (auto sandboxed = sandbox_web_content(context_, *sandbox_probe_, {&modules, 1}, writable);
         !sandboxed) {
       g_object_unref(context_);
       context_ = nullptr;

@@ -70,7 +70,8 @@ tl::expected<void, std::string> SandboxProbe::outcome() {
 
 tl::expected<void, app::ShellError> sandbox_web_content(WebKitWebContext* context,
                                                         SandboxProbe& probe,
-                                                        std::span<const std::string> readable) {
+                                                        std::span<const std::string> readable,
+                                                        std::span<const std::string> writable) {
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   if (!webkit_web_context_get_sandbox_enabled(context)) {
     return tl::unexpected(sandbox_error(g_getenv(sandbox_off_variable) != nullptr
@@ -78,12 +79,16 @@ tl::expected<void, app::ShellError> sandbox_web_content(WebKitWebContext* contex
                                             : "WebKit keeps it off"));
   }
   if (auto ready = probe.outcome(); !ready) return tl::unexpected(sandbox_error(ready.error()));
-  for (const auto& folder : readable) {
-    // WebKit refuses a path that does not exist; a folder that is not there has nothing to read.
-    if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
-      webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+  // WebKit refuses a path that does not exist; a folder that is not there has nothing to read.
+  const auto add = [context](std::span<const std::string> folders, gboolean read_only) {
+    for (const auto& folder : folders) {
+      if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), read_only);
+      }
     }
-  }
+  };
+  add(readable, TRUE);
+  add(writable, FALSE);
   return {};
 }
 

@@ -32,10 +32,12 @@ class SandboxProbe {
 };
 
 // Turns WebKit's sandbox on for the context, before its first web view, with the `readable`
-// folders that exist visible read-only inside it. An error when the web content would not run
-// sandboxed: bubblewrap cannot start, or the environment turns WebKit's sandbox off.
+// folders that exist visible read-only inside it and the `writable` ones read-write. An error
+// when the web content would not run sandboxed: bubblewrap cannot start, or the environment
+// turns WebKit's sandbox off.
 tl::expected<void, app::ShellError> sandbox_web_content(WebKitWebContext* context,
                                                         SandboxProbe& probe,
-                                                        std::span<const std::string> readable);
+                                                        std::span<const std::string> readable,
+                                                        std::span<const std::string> writable);
 
 }  // namespace nuvra::gtk

@@ -459,7 +459,7 @@ def hostile_group(args, display, site, c):
         # The media stack's registry goes into the data folder.
         site.send({"do": "media", "url": "/tone.wav"})
         c.check(wait_for(lambda: run.reports("media"), 15), "a page plays a sound")
-        c.check(wait_for(lambda: os.path.exists(os.path.join(folder, "media-registry.bin")), 10),
+        c.check(wait_for(lambda: os.path.exists(os.path.join(folder, "media", "registry.bin")), 10),
                 "the media registry is in the data folder", str(p.files_under(folder)))
 
         # A killed web content process: the site is requested again, once.

@@ -35,9 +35,14 @@ def run(*command):
 
 
 def private_network(scratch):
-    """Loopback, the documentation address, the CA and the host names; inside the namespace."""
+    """Loopback, the documentation address, X sockets, the CA and the host names; inside the
+    namespace."""
     run("ip", "link", "set", "lo", "up")
     run("ip", "addr", "add", "192.0.2.1/32", "dev", "lo")
+    # X socket files of this run's own: the sandboxed web process has no network and reaches the
+    # display through the file, which another run's X server of the same number would replace.
+    os.makedirs("/tmp/.X11-unix", exist_ok=True)
+    run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix")
     ca_key, ca_cert = os.path.join(scratch, "ca.key"), os.path.join(scratch, "ca.pem")
     key, csr, cert = (os.path.join(scratch, n) for n in ("site.key", "site.csr", "site.pem"))
     ext = os.path.join(scratch, "site.ext")
