@@ -1,0 +1,404 @@
+#!/usr/bin/env python3
+"""The Windows program's web-view binding under Wine, against the fake loader beside it.
+
+Runs the real korvane.exe in a real window (Wine on a virtual display), with the test-only
+WebView2Loader.dll in its folder, and reads what the fake logged of the program's calls.
+
+Usage: webview_binding_test.py FOLDER   (FOLDER holds korvane.exe and the fake WebView2Loader.dll)
+Uses WINEPREFIX and DISPLAY when set; otherwise makes a prefix and starts a virtual display.
+"""
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+FOLDER = None
+ORIGIN = "https://korvane.halvex.com"
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine-run")
+HANG_GUARD = 120  # seconds; a bound on waiting, never an assertion
+
+
+class Session:
+    """One Wine prefix, one display and one persistent wineserver for all runs."""
+
+    def __init__(self):
+        self.owned = []
+        self.scratch = tempfile.mkdtemp(prefix="webview-binding-")
+        self.env = dict(os.environ)
+        self.env.setdefault("WINEDEBUG", "-all")
+        self.env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+        self.owned_prefix = "WINEPREFIX" not in self.env
+        if self.owned_prefix:
+            self.env["WINEPREFIX"] = os.path.join(self.scratch, "prefix")
+            subprocess.run(["timeout", "300", "wineboot", "--init"], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
+        if not self.env.get("DISPLAY"):
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                     "1920x1200x24", "-nolisten", "tcp"],
+                                    pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as f:
+                self.env["DISPLAY"] = ":" + f.readline().strip()
+            self.owned.append(xvfb)
+        # Persistent, so that each run does not start the server and its services again.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.owned_prefix:
+            subprocess.run(["timeout", "30", "wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for p in self.owned:
+            p.terminate()
+            p.wait()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+SESSION = None
+
+
+def send_delete_window(display, window):
+    """What a window manager sends when the user closes a window: WM_DELETE_WINDOW."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    d = x.XOpenDisplay(display.encode())
+    if not d:
+        raise RuntimeError("cannot open display " + display)
+    e = Event()
+    e.xclient.type = 33  # ClientMessage
+    e.xclient.window = window
+    e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    e.xclient.format = 32
+    e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(d, window, 0, 0, ctypes.byref(e))
+    x.XSync(d, 0)
+    x.XCloseDisplay(d)
+
+
+class Run:
+    """One start of korvane.exe: its exit code, standard error and the fake's log."""
+
+    def __init__(self, switches=None, close_window=True, extra_env=None):
+        work = tempfile.mkdtemp(dir=SESSION.scratch)
+        log_path = self.log_path = os.path.join(work, "fake.log")
+        env = dict(SESSION.env)
+        env["FAKE_WEBVIEW2_LOG"] = "Z:" + log_path.replace("/", "\\")
+        for k, v in (switches or {}).items():
+            env["FAKE_WEBVIEW2_" + k] = v
+        env.update(extra_env or {})
+        program = os.path.join(FOLDER, "korvane.exe")
+        err_path = os.path.join(work, "stderr")
+        # A file, not a pipe: Wine's service processes inherit it and outlive the program.
+        with open(err_path, "wb") as err:
+            proc = subprocess.Popen([WINE_RUN, program], env=env, cwd=work,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=err)
+        deadline = time.monotonic() + HANG_GUARD
+        if close_window:
+            while proc.poll() is None and time.monotonic() < deadline:
+                if "events done" in self._read(log_path):
+                    break
+                time.sleep(0.1)
+            if proc.poll() is None:
+                for window in self._windows(env):
+                    send_delete_window(env["DISPLAY"], window)
+        try:
+            proc.wait(timeout=max(1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        self.exit_code = proc.returncode
+        self.stderr = self._read(err_path)
+        self.lines = self._read(log_path).splitlines()
+
+    @staticmethod
+    def _read(path):
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    @staticmethod
+    def _windows(env):
+        found = subprocess.run(["xdotool", "search", "--name", "^Korvane$"], env=env,
+                               capture_output=True, text=True)
+        return [int(w) for w in found.stdout.split()]
+
+    def index(self, pattern, start=0):
+        """Position of the first log line from `start` on that matches `pattern`, or -1."""
+        for i in range(start, len(self.lines)):
+            if re.search(pattern, self.lines[i]):
+                return i
+        return -1
+
+    def matching(self, pattern):
+        return [l for l in self.lines if re.search(pattern, l)]
+
+    def describe(self):
+        return "exit %s\nstderr:\n%s\nlog:\n%s" % (self.exit_code, self.stderr,
+                                                   "\n".join(self.lines))
+
+
+def ipc_request(command, headers, body="{}", method="POST"):
+    lines = ["%s http://ipc.localhost/%s" % (method, command)]
+    lines += ["%s: %s" % h for h in headers]
+    return "\n".join(lines) + "\n\n" + body
+
+
+def page_message(source, command, key="{invoke-key}"):
+    return "%s\n{\"cmd\":\"%s\",\"callback\":11,\"error\":12,\"payload\":{},\"options\":{},\"__NUVRA_INVOKE_KEY__\":\"%s\"}" % (
+        source, command, key)
+
+
+BRIDGE_HEADERS = [("Origin", ORIGIN), ("Content-Type", "application/json"),
+                  ("Nuvra-Callback", "11"), ("Nuvra-Error", "12"),
+                  ("Nuvra-Invoke-Key", "{invoke-key}")]
+
+
+class OneWindow(unittest.TestCase):
+    """The program opened and closed once, with one of every event raised in between."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = Run({
+            "NAVIGATIONS": " ".join([ORIGIN + "/account?x=1#y", "https://evil.example/",
+                                     "http://korvane.halvex.com/", "http://[::1"]),
+            "NEW_WINDOWS": "https://elsewhere.example/popup",
+            "REQUEST_1": ipc_request("plugin%3Awindow%7Ctitle", BRIDGE_HEADERS),
+            "REQUEST_2": ipc_request("plugin%3Awindow%7Ctitle", BRIDGE_HEADERS[:4] +
+                                     [("Nuvra-Invoke-Key", "wrong-key-wrong-key-")]),
+            "REQUEST_3": ipc_request("index.html", [], "", "GET").replace("ipc.localhost",
+                                                                           "nuvra.localhost"),
+            "REQUEST_4": ipc_request("hello", [], "", "GET").replace("ipc.localhost",
+                                                                     "other.localhost"),
+            "MESSAGE_1": page_message(ORIGIN + "/", "plugin:window|title"),
+            "MESSAGE_2": page_message(ORIGIN + "/", "hello"),
+            # A frame of another origin posts while the top document is the site's.
+            "MESSAGE_3": page_message("https://frame.example/", "hello"),
+            "MESSAGE_4": page_message(ORIGIN + "/", "hello", key="wrong-key-wrong-key-"),
+        })
+
+    def setUp(self):
+        self.r = self.run_
+
+    def test_the_window_closes_with_exit_code_0(self):
+        self.assertEqual(self.r.exit_code, 0, self.r.describe())
+        self.assertNotEqual(self.r.index(r"^events done$"), -1, self.r.describe())
+
+    def test_every_call_reaches_the_slot_of_its_table(self):
+        self.assertEqual(self.r.matching("not implemented in the fake"), [])
+        self.assertEqual(self.r.matching("refuse"), [])
+        self.assertEqual(self.r.matching("E_NOINTERFACE"), [])
+
+    def test_options_and_user_data_folder(self):
+        r = self.r
+        self.assertIn('options.AdditionalBrowserArguments = "--disable-features=msWebOOUI,'
+                      'msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"',
+                      r.lines)
+        self.assertIn('options.TargetCompatibleBrowserVersion = "143.0.3650.58"', r.lines)
+        self.assertIn("options.AllowSingleSignOnUsingOSPrimaryAccount = 0 (0x00000000)", r.lines)
+        self.assertTrue(r.matching(r'^options\.Language = "[a-z]{2,3}(-[A-Za-z0-9]+)+"$'), r.describe())
+        self.assertTrue(r.matching(r'userDataFolder="C:\\\\users\\\\[^\\\\]+\\\\AppData\\\\Local'
+                                   r'\\\\com\.halvex\.korvane"\)$'), r.describe())
+        self.assertTrue(r.matching(r"^CreateCoreWebView2EnvironmentWithOptions\(browserFolder=null"))
+
+    def test_controller_fills_the_client_area_and_settings_come_in_order(self):
+        expected = [
+            r"^Environment\.CreateCoreWebView2Controller\(parent=a window\)$",
+            r"^Controller\.put_Bounds\(0,0,1280,800\)$",
+            r"^Controller\.put_IsVisible\(1\)$",
+            r"^Controller\.MoveFocus\(0\)$",
+            r"^Controller\.get_CoreWebView2\(\)$",
+            r"^WebView\.get_Settings\(\)$",
+            r"^Settings\.put_IsStatusBarEnabled\(0\)$",
+            r"^Settings\.put_AreDefaultContextMenusEnabled\(1\)$",
+            r"^Settings\.put_IsZoomControlEnabled\(0\)$",
+            r"^Settings\.put_AreDevToolsEnabled\(0\)$",
+            r"^Settings\.put_IsScriptEnabled\(1\)$",
+            r'^Settings\.put_UserAgent\("KorvaneNative/0\.1\.4"\)$',
+            r"^Settings\.put_IsGeneralAutofillEnabled\(1\)$",
+            r"^Settings\.put_IsPinchZoomEnabled\(0\)$",
+            r"^Settings\.put_IsSwipeNavigationEnabled\(0\)$",
+            r"^Settings\.put_IsNonClientRegionSupportEnabled\(1\)$",
+            r"^WebView\.get_Profile\(\)$",
+            r"^Profile\.put_PreferredColorScheme\(1\)$",
+        ]
+        at = 0
+        for pattern in expected:
+            found = self.r.index(pattern, at)
+            self.assertNotEqual(found, -1, "%s not after line %d\n%s" % (pattern, at, self.r.describe()))
+            at = found + 1
+        # Settings are set once each, and accelerator keys are left alone.
+        self.assertEqual(len(self.r.matching(r"^Settings\.put_")), 10)
+
+    def test_handlers_filters_and_completed_scripts_come_before_navigate(self):
+        navigate = self.r.index(r"^WebView\.Navigate\(")
+        self.assertNotEqual(navigate, -1, self.r.describe())
+        for event in ["NavigationStarting", "NavigationCompleted", "DocumentTitleChanged",
+                      "NewWindowRequested", "WindowCloseRequested", "WebMessageReceived",
+                      "WebResourceRequested"]:
+            at = self.r.index(r"^WebView\.add_%s\(\)$" % event)
+            self.assertTrue(0 <= at < navigate, event)
+        for host in ["ipc", "nuvra"]:
+            at = self.r.index(r'^WebView\.AddWebResourceRequestedFilterWithRequestSourceKinds\('
+                              r'"http://%s\.localhost/\*", 0, 0xFFFFFFFF\)$' % host)
+            self.assertTrue(0 <= at < navigate, host)
+        self.assertEqual(self.r.matching(r"^WebView\.AddWebResourceRequestedFilter\("), [])
+        scripts = self.r.matching(r"^WebView\.AddScriptToExecuteOnDocumentCreated\(")
+        self.assertGreaterEqual(len(scripts), 2)
+        with open(self.r.log_path + ".script-1.js", encoding="utf-8") as f:
+            self.assertIn("window.chrome.webview.postMessage", f.read())
+        self.assertEqual(self.r.lines[navigate],
+                         'WebView.Navigate("%s/") with %d document script(s) added, %d completed'
+                         % (ORIGIN, len(scripts), len(scripts)))
+
+    def test_navigation_filter(self):
+        cases = [
+            (ORIGIN + "/", "proceeds"),
+            (ORIGIN + "/account?x=1#y", "proceeds"),
+            ("https://evil.example/", "cancelled"),
+            ("http://korvane.halvex.com/", "cancelled"),
+            ("http://[::1", "proceeds"),  # does not parse: let through unasked
+        ]
+        for target, outcome in cases:
+            with self.subTest(target=target):
+                self.assertIn("navigation to %s %s" % (target, outcome), self.r.lines)
+        self.assertEqual(len(self.r.matching(r"^NavigationStartingEventArgs\.put_Cancel\(1\)$")), 2)
+        self.assertEqual(self.r.matching(r"^NavigationStartingEventArgs\.put_Cancel\(0\)$"), [])
+
+    def test_new_window_opens_nothing(self):
+        self.assertIn("NewWindowRequestedEventArgs.put_Handled(1)", self.r.lines)
+        self.assertIn("new window for https://elsewhere.example/popup: handled, no window opens",
+                      self.r.lines)
+
+    def test_ipc_request_answered_with_the_hosts_answer(self):
+        what = "POST http://ipc.localhost/plugin%3Awindow%7Ctitle"
+        at = self.r.index(r"^resource response to %s: status 200 reason \"OK\"$" % re.escape(what))
+        self.assertNotEqual(at, -1, self.r.describe())
+        headers, body = [], None
+        for line in self.r.lines[at + 1:]:
+            if line.startswith("resource response header: "):
+                headers.append(line[len("resource response header: "):])
+            elif line.startswith("resource response body: "):
+                body = line[len("resource response body: "):]
+                break
+        self.assertEqual(sorted(headers), sorted([
+            "Nuvra-Response: error", "Content-Type: application/json",
+            "Access-Control-Allow-Origin: *", "Access-Control-Expose-Headers: Nuvra-Response"]))
+        self.assertEqual(body, r'"\"Command plugin:window|title not allowed by ACL\""')
+
+    def test_ipc_request_with_a_wrong_key_stays_pending(self):
+        # The first request is answered; the second is held open until the window closes.
+        self.assertIn("resource request POST http://ipc.localhost/plugin%3Awindow%7Ctitle: deferred",
+                      self.r.lines)
+        self.assertEqual(len(self.r.matching(r"^Deferral\.Complete")), 0)
+
+    def test_nuvra_scheme_answers_from_the_empty_asset_table(self):
+        at = self.r.index(r'^resource response to GET http://nuvra\.localhost/index\.html: status 500')
+        self.assertNotEqual(at, -1, self.r.describe())
+        self.assertTrue(self.r.lines[at + 1:at + 6] and any(
+            l.startswith('resource response body: "asset not found: index.html') for l in self.r.lines[at:at + 8]))
+
+    def test_other_hosts_are_not_intercepted(self):
+        self.assertIn("resource request GET http://other.localhost/hello: matches no filter", self.r.lines)
+
+    def test_posted_texts_are_answered_by_run_callback_with_the_senders_origin(self):
+        scripts = self.r.matching(r"^WebView\.ExecuteScript\(")
+        self.assertEqual(scripts, [
+            r'WebView.ExecuteScript("window.__NUVRA_INTERNALS__.runCallback(12, \"Command plugin:window|title not allowed by ACL\")")',
+            r'WebView.ExecuteScript("window.__NUVRA_INTERNALS__.runCallback(12, \"Command hello not found\")")',
+            r'WebView.ExecuteScript("window.__NUVRA_INTERNALS__.runCallback(12, \"Command hello not allowed by ACL\")")',
+        ], self.r.describe())
+        self.assertIn("__NUVRA_INVOKE_KEY__", self.r.stderr)
+        self.assertNotIn(self._invoke_key(), self.r.stderr)
+
+    def _invoke_key(self):
+        found = self.r.matching(r"^the page's invoke key: ")
+        self.assertEqual(len(found), 1, self.r.describe())
+        return found[0].split(": ", 1)[1]
+
+    def test_everything_is_released_after_the_window_closes(self):
+        close = self.r.index(r"^Controller\.Close\(\)$")
+        self.assertNotEqual(close, -1, self.r.describe())
+        for event in ["NavigationStarting", "WebMessageReceived", "WebResourceRequested"]:
+            self.assertNotEqual(self.r.index(r"^WebView\.remove_%s\(\)$" % event), -1, event)
+        self.assertEqual(self.r.matching(r"unknown token"), [])
+        self.assertIn("resource request POST http://ipc.localhost/plugin%3Awindow%7Ctitle: "
+                      "deferral released without Complete", self.r.lines)
+        for name in ["Controller", "WebView", "Environment", "Settings", "Profile"]:
+            self.assertNotEqual(self.r.index(r"^%s destroyed$" % name, close), -1, name)
+        self.assertEqual(self.r.lines[-1], "unloaded: 0 fake object(s) still alive", self.r.describe())
+
+
+class Failures(unittest.TestCase):
+    """A runtime call that fails stops the start-up with the call and its HRESULT."""
+
+    CASES = [
+        ("Settings.put_IsZoomControlEnabled=0x80004005", "put_IsZoomControlEnabled failed: HRESULT 0x80004005"),
+        ("CreateCoreWebView2EnvironmentWithOptions=0x80070005",
+         "CreateCoreWebView2EnvironmentWithOptions failed: HRESULT 0x80070005"),
+        ("Environment.completed=0x80004005", "creating the web-view environment failed: HRESULT 0x80004005"),
+        ("Controller.completed=0x8007139F", "creating the web-view controller failed: HRESULT 0x8007139F"),
+        ("WebView.AddScriptToExecuteOnDocumentCreated=0x8000FFFF",
+         "AddScriptToExecuteOnDocumentCreated failed: HRESULT 0x8000FFFF"),
+        ("WebView.Navigate=0x80070057", "Navigate failed: HRESULT 0x80070057"),
+    ]
+
+    def test_start_up_failures(self):
+        for fail, text in self.CASES:
+            with self.subTest(fail=fail):
+                r = Run({"FAIL": fail}, close_window=False)
+                self.assertEqual(r.exit_code, 101, r.describe())
+                self.assertIn("Failed to setup app: error encountered during setup hook: "
+                              "failed to create webview: " + text, r.stderr)
+                self.assertEqual(r.lines[-1], "unloaded: 0 fake object(s) still alive", r.describe())
+
+
+class AutomationMode(unittest.TestCase):
+    def test_developer_tools_follow_the_variable_exactly(self):
+        for value, devtools in [("true", 1), ("TRUE", 0), ("1", 0)]:
+            with self.subTest(value=value):
+                r = Run(extra_env={"NUVRA_WEBVIEW_AUTOMATION": value})
+                self.assertEqual(r.exit_code, 0, r.describe())
+                self.assertIn("Settings.put_AreDevToolsEnabled(%d)" % devtools, r.lines)
+
+
+def main():
+    global FOLDER, SESSION
+    FOLDER = os.path.abspath(sys.argv[1])
+    SESSION = Session()
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], exit=False, verbosity=2).result
+    finally:
+        SESSION.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
