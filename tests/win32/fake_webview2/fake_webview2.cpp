@@ -17,6 +17,9 @@
 //   FAKE_WEBVIEW2_MESSAGE_<n>  "SOURCE" line, then the posted text; raised as WebMessageReceived
 //   FAKE_WEBVIEW2_SOURCE       what ICoreWebView2::get_Source answers (else the last address
 //                              whose navigation proceeded)
+//   FAKE_WEBVIEW2_THEME        "dark" or "light": the user switches the app theme (the
+//                              per-user value, then WM_SETTINGCHANGE "ImmersiveColorSet" to the
+//                              program's windows, as the system does)
 // In requests and messages "{invoke-key}" stands for the key that the registered bridge script
 // holds, as the page's bridge would send it. Each document script is also written whole to
 // "<log>.script-<n>.js".
@@ -1125,6 +1128,21 @@ void raise_message(WebView* self, const std::string& spec) {
   release_object(args);
 }
 
+BOOL CALLBACK tell_window(HWND window, LPARAM) {
+  if (window != queue_window())
+    SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+  return TRUE;
+}
+
+void switch_theme(bool dark) {
+  logf("the user switches the app theme to %s", dark ? "dark" : "light");
+  const DWORD light = dark ? 0 : 1;
+  RegSetKeyValueW(HKEY_CURRENT_USER,
+                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                  L"AppsUseLightTheme", REG_DWORD, &light, sizeof light);
+  EnumThreadWindows(GetCurrentThreadId(), tell_window, 0);
+}
+
 // The scripted events, each from the message loop, after the first navigation.
 void post_scripted_events(WebView* self) {
   auto later = [self](std::function<void()> work) {
@@ -1148,6 +1166,8 @@ void post_scripted_events(WebView* self) {
     if (spec.empty()) break;
     later([self, spec] { raise_message(self, spec); });
   }
+  if (std::string theme = env("FAKE_WEBVIEW2_THEME"); !theme.empty())
+    later([theme] { switch_theme(theme == "dark"); });
   later([] { log_line("events done"); });
 }
 

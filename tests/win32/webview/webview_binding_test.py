@@ -20,6 +20,7 @@ import unittest
 FOLDER = None
 ORIGIN = "https://korvane.halvex.com"
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine-run")
+PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
 HANG_GUARD = 120  # seconds; a bound on waiting, never an assertion
 
 
@@ -51,6 +52,10 @@ class Session:
         # Persistent, so that each run does not start the server and its services again.
         subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Every run starts in the light app theme unless a test switches it.
+        subprocess.run([WINE_RUN, "reg", "add", PERSONALIZE, "/v", "AppsUseLightTheme", "/t",
+                        "REG_DWORD", "/d", "1", "/f"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
     def close(self):
         if self.owned_prefix:
@@ -378,6 +383,21 @@ class Failures(unittest.TestCase):
                 self.assertIn("Failed to setup app: error encountered during setup hook: "
                               "failed to create webview: " + text, r.stderr)
                 self.assertEqual(r.lines[-1], "unloaded: 0 fake object(s) still alive", r.describe())
+
+
+class Theme(unittest.TestCase):
+    def test_pages_follow_the_app_theme_at_start_and_on_change(self):
+        # The first run leaves the dark theme set; the second starts in it and switches back.
+        for switch, start, after in [("dark", 1, 2), ("light", 2, 1)]:
+            with self.subTest(switch=switch):
+                r = Run({"THEME": switch})
+                self.assertEqual(r.exit_code, 0, r.describe())
+                schemes = r.matching(r"^Profile\.put_PreferredColorScheme\(")
+                self.assertEqual(schemes, ["Profile.put_PreferredColorScheme(%d)" % start,
+                                           "Profile.put_PreferredColorScheme(%d)" % after],
+                                 r.describe())
+                self.assertGreater(r.index(r"^Profile\.put_PreferredColorScheme\(%d\)$" % after),
+                                   r.index(r"^the user switches the app theme"))
 
 
 class AutomationMode(unittest.TestCase):
