@@ -108,7 +108,7 @@ def send_delete_window(display, window):
 class Run:
     """One start of korvane.exe: its exit code, standard error and the fake's log."""
 
-    def __init__(self, switches=None, close_window=True, extra_env=None):
+    def __init__(self, switches=None, close_window=True, extra_env=None, dialog=False):
         work = tempfile.mkdtemp(dir=SESSION.scratch)
         log_path = self.log_path = os.path.join(work, "fake.log")
         env = dict(SESSION.env)
@@ -132,6 +132,15 @@ class Run:
             if proc.poll() is None:
                 for window in self._windows(env):
                     send_delete_window(env["DISPLAY"], window)
+        if dialog:
+            # The missing-runtime dialog: found by its title, closed as a user would.
+            while proc.poll() is None and time.monotonic() < deadline:
+                found = subprocess.run(["xdotool", "search", "--name", "^Error$"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                if found:
+                    subprocess.run(["xdotool", "key", "--window", found[0], "Return"], env=env)
+                    break
+                time.sleep(0.2)
         try:
             proc.wait(timeout=max(1, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
@@ -383,6 +392,16 @@ class Failures(unittest.TestCase):
                 self.assertIn("Failed to setup app: error encountered during setup hook: "
                               "failed to create webview: " + text, r.stderr)
                 self.assertEqual(r.lines[-1], "unloaded: 0 fake object(s) still alive", r.describe())
+
+
+class NoRuntime(unittest.TestCase):
+    def test_a_loader_that_knows_no_runtime_gets_no_environment_request(self):
+        r = Run({"NO_RUNTIME": "1"}, close_window=False, dialog=True)
+        self.assertEqual(r.exit_code, 101, r.describe())
+        self.assertIn("runtime error: Could not find the webview runtime, make sure it is installed",
+                      r.stderr)
+        self.assertEqual(r.lines, ["GetAvailableCoreWebView2BrowserVersionString(null)",
+                                   "unloaded: 0 fake object(s) still alive"])
 
 
 class Theme(unittest.TestCase):
