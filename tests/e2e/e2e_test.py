@@ -430,6 +430,12 @@ def hostile_group(args, display, site, c):
         current = page["id"]
         for case in HOSTILE_NAVIGATIONS:
             current = navigate(run, site, args, c, current, *case)
+        # Frames stay free: a foreign frame's page loads (the engine keeps no third-party cookies).
+        site.send({"do": "iframe", "url": f"http://localhost:{args.foreign_port}/cookie?name=framed"})
+        c.check(wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port
+                                  and r["query"].get("kind") == "shown" and r["query"].get("top") == "false"
+                                  and "/cookie" in r["query"].get("href", "")], 10),
+                "a foreign frame that sets cookies loads")
         logins = [r for r in run.requests() if r["path"] == "/login"]
         c.check(logins and not any("Authorization" in r["headers"] for r in logins),
                 "the foreign server never gets credentials", str(logins))
@@ -481,8 +487,8 @@ def hostile_group(args, display, site, c):
         c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
         cookies = stored_cookies(folder)
         c.check(("site", "127.0.0.1", "/") in cookies, "the site's cookie is stored", str(cookies))
-        c.check(not [k for k in cookies if k[0] != "site"], "no cookie of a refused page is stored",
-                str(cookies))
+        c.check(not [k for k in cookies if k[0] not in ("site", "framed")],
+                "no cookie of a refused page is stored", str(cookies))
         c.check(sorted(p.files_under(home)) == ["Downloads"] + sorted("Downloads/" + n for n in expected),
                 "nothing else is written in the home folder", str(p.files_under(home)))
     finally:
