@@ -5,7 +5,8 @@ process tree over many commands. Run as root inside unshare -m -n --propagation 
 bench-ipc-window wrapper does).
 
 Each round starts each program once; the page times `calls` sequential calls (call to settled
-promise) after a warm-up, and reports the mean and the median per call.
+promise) after a warm-up and reports the mean per call (the engine rounds performance.now() to
+whole milliseconds, so single calls cannot be timed).
 """
 import argparse
 import os
@@ -24,16 +25,9 @@ from https_site import SITE, Site  # noqa: E402
 MEASURE = r"""
 async function timed(call, calls) {
   for (let i = 0; i < 100; i++) await call();
-  const each = [];
   const start = performance.now();
-  for (let i = 0; i < calls; i++) {
-    const t = performance.now();
-    await call();
-    each.push(performance.now() - t);
-  }
-  const total = performance.now() - start;
-  each.sort((a, b) => a - b);
-  return { mean: total / calls * 1000, median: each[each.length >> 1] * 1000 };
+  for (let i = 0; i < calls; i++) await call();
+  return { mean: (performance.now() - start) / calls * 1000 };
 }
 function report(kind, values) {
   return fetch('/report', { method: 'POST', body: JSON.stringify(Object.assign({ kind }, values)) });
@@ -188,7 +182,7 @@ def main():
         site.stop()
         scratch.cleanup()
 
-    print("round trip per call, µs (median of %d rounds of %d calls; mean / median call)"
+    print("round trip per call, µs (median over %d rounds of the mean of %d calls)"
           % (args.rounds, args.calls))
     summary = {}
     for transport in ("raw", "scheme", "channel"):
@@ -197,9 +191,8 @@ def main():
             print(f"  {transport:8}: no result")
             continue
         mean = statistics.median(r["mean"] for r in runs)
-        median = statistics.median(r["median"] for r in runs)
         summary[transport] = mean
-        print(f"  {transport:8}: {mean:8.1f} / {median:8.1f}")
+        print(f"  {transport:8}: {mean:8.1f}   (rounds: {', '.join('%.0f' % r['mean'] for r in runs)})")
     if "raw" in summary:
         for transport in ("scheme", "channel"):
             if transport in summary:
