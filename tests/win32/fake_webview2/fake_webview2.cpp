@@ -648,7 +648,6 @@ std::string read_stream(IStream* stream) {
   return out;
 }
 
-struct Deferral;
 struct ResourceArgs : Object {
   Request* request = nullptr;
   Response* response = nullptr;
@@ -909,11 +908,6 @@ HRESULT STDMETHODCALLTYPE webview_source(WebView* self, LPWSTR* out) {
   *out = co_string(wide(forced_source.empty() ? self->source : forced_source));
   return S_OK;
 }
-
-struct ScriptHandlerCall {
-  void* handler;
-  int number;
-};
 
 HRESULT STDMETHODCALLTYPE webview_add_script(WebView* self, LPCWSTR script, void* handler) {
   std::string text = utf8(script);
