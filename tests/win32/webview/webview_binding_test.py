@@ -211,6 +211,8 @@ class OneWindow(unittest.TestCase):
                                                                            "nuvra.localhost"),
             "REQUEST_4": ipc_request("hello", [], "", "GET").replace("ipc.localhost",
                                                                      "other.localhost"),
+            "REQUEST_5": ipc_request("plugin%3Awindow%7Ctitle", [("Origin", ORIGIN)], "", "OPTIONS"),
+            "REQUEST_6": ipc_request("plugin%3Awindow%7Ctitle", [("Origin", ORIGIN)], "", "GET"),
             "MESSAGE_1": page_message(ORIGIN + "/", "plugin:window|title"),
             "MESSAGE_2": page_message(ORIGIN + "/", "hello"),
             # A frame of another origin posts while the top document is the site's.
@@ -326,6 +328,21 @@ class OneWindow(unittest.TestCase):
             "Nuvra-Response: error", "Content-Type: application/json",
             "Access-Control-Allow-Origin: *", "Access-Control-Expose-Headers: Nuvra-Response"]))
         self.assertEqual(body, r'"\"Command plugin:window|title not allowed by ACL\""')
+
+    def test_ipc_method_answers_keep_status_reason_and_an_empty_body(self):
+        cases = [
+            ("OPTIONS", 200, "OK", "null", "Access-Control-Allow-Headers: *"),
+            ("GET", 405, "Method Not Allowed", r'"only POST and OPTIONS are allowed"',
+             "Content-Type: text/plain"),
+        ]
+        for method, status, reason, body, header in cases:
+            with self.subTest(method=method):
+                at = self.r.index(r'^resource response to %s http://ipc\.localhost/plugin%%3Awindow'
+                                  r'%%7Ctitle: status %d reason "%s"$' % (method, status, reason))
+                self.assertNotEqual(at, -1, self.r.describe())
+                end = self.r.index(r"^resource response body: ", at)
+                self.assertIn("resource response header: " + header, self.r.lines[at:end])
+                self.assertEqual(self.r.lines[end], "resource response body: " + body)
 
     def test_ipc_request_with_a_wrong_key_stays_pending(self):
         # The first request is answered; the second is held open until the window closes.
