@@ -453,8 +453,11 @@ def hostile_group(args, display, site, c):
         def landed():
             found = {}
             for name in os.listdir(downloads):
-                with open(os.path.join(downloads, name)) as f:
-                    found[name] = f.read()
+                try:
+                    with open(os.path.join(downloads, name)) as f:
+                        found[name] = f.read()
+                except FileNotFoundError:
+                    return None  # a download's temporary file, renamed as we looked
             return found if found == expected else None
         got = wait_for(landed, 15)
         c.check(got, "downloads land in ~/Downloads under names of their own, the file in place kept",
