@@ -111,7 +111,9 @@ function(nuvra_test name)
   if(CMAKE_CROSSCOMPILING)
     # One ctest entry a program: listing the cases would start Wine at build time.
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    # One Wine program at a time: a session's end stops every program of its server.
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
+      ENVIRONMENT "WINEPREFIX=${NUVRA_WINEPREFIX}" RESOURCE_LOCK wineserver)
   else()
     gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
   endif()

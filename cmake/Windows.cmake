@@ -41,3 +41,6 @@ add_library(nuvra_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_enc})
 target_link_libraries(nuvra_brotlienc PUBLIC nuvra_brotlidec)
 add_library(PkgConfig::BROTLIDEC ALIAS nuvra_brotlidec)
 add_library(PkgConfig::BROTLIENC ALIAS nuvra_brotlienc)
+
+# The Wine prefix the Windows tests run in (made on first use by tests/win32/wine-run).
+set(NUVRA_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
