@@ -1,9 +1,11 @@
 // A stand-in WebView2Loader.dll whose runtime is missing: the version query answers as
 // NUVRA_STANDIN_VERSION says ("fail": the documented "no runtime" error; "null": success with no
-// text; "empty": success with ""). Test tree only; never shipped.
+// text; "empty": success with ""). With NUVRA_STANDIN_LOG it writes there the browser folder
+// variable the query sees. Test tree only; never shipped.
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +18,13 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(
     PCWSTR, LPWSTR* version) {
+  if (const char* log = std::getenv("NUVRA_STANDIN_LOG")) {
+    if (std::FILE* f = std::fopen(log, "a")) {
+      const char* folder = std::getenv("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+      std::fprintf(f, "browser folder: %s\n", folder != nullptr ? folder : "(unset)");
+      std::fclose(f);
+    }
+  }
   const char* mode = std::getenv("NUVRA_STANDIN_VERSION");
   if (mode != nullptr && std::strcmp(mode, "null") == 0) {
     *version = nullptr;

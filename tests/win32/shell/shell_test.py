@@ -247,6 +247,17 @@ class MissingRuntime(unittest.TestCase):
                                  re.escape(SETUP_STOP) + r"\n")
                 self.assertEqual(x_windows("Korvane"), [], "the window is destroyed")
 
+    def test_an_inherited_browser_folder_variable_reaches_the_loader_unchanged(self):
+        for inherited in ("C:\\inherited runtime", None):
+            with self.subTest(inherited=inherited), tempfile.TemporaryDirectory() as tmp:
+                log = os.path.join(tmp, "loader.log")
+                env = {"NUVRA_STANDIN_LOG": log}
+                if inherited:
+                    env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = inherited
+                run, dialog, _ = self.start("no-runtime", "fail", env)
+                self.close_dialog_and_finish(run, dialog)
+                self.assertEqual(read(log), f"browser folder: {inherited or '(unset)'}\n")
+
     def test_the_window_carries_the_icon_files_32_pixel_image(self):
         run, dialog, window = self.start("no-loader", None)
         icon = wait_for("the window icon", lambda: net_wm_icon(window))

@@ -55,5 +55,40 @@ TEST(IconFromRgba, RefusesATableThatDoesNotMatchItsSize) {
   EXPECT_EQ(icon_from_rgba(assets::RgbaIcon{std::vector<std::uint8_t>{}, 0, 0}), nullptr);
 }
 
+// Sets the user's app theme value for one test and puts the old state back after it.
+class AppTheme : public ::testing::Test {
+ protected:
+  static constexpr const wchar_t* key =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  void SetUp() override {
+    DWORD size = sizeof(saved_);
+    had_value_ = RegGetValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", RRF_RT_REG_DWORD,
+                              nullptr, &saved_, &size) == ERROR_SUCCESS;
+  }
+  void TearDown() override {
+    if (had_value_) {
+      set(saved_);
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
+    }
+  }
+  static void set(DWORD light) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light,
+                              sizeof(light)),
+              ERROR_SUCCESS);
+  }
+  DWORD saved_ = 0;
+  bool had_value_ = false;
+};
+
+TEST_F(AppTheme, DarkOnlyWhenTheUsersAppsAreNotLight) {
+  set(0);
+  EXPECT_TRUE(dark_app_theme());
+  set(1);
+  EXPECT_FALSE(dark_app_theme());
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
+  EXPECT_FALSE(dark_app_theme()) << "no value: light";
+}
+
 }  // namespace
 }  // namespace nuvra::win32
