@@ -105,15 +105,20 @@ def main():
     url = f"http://127.0.0.1:{args.port}/"
     commands = {"korvane": [args.program], "bare webview": [args.bare, url]}
     results = {name: [] for name in commands}
+    pairs = []  # (program, bare) of the same round: the machine's load drifts less within one
     site = Site(args.port, args.foreign_port).start()
     display = Display()
     try:
         for i in range(args.runs):
+            round_ = {}
             for name, command in commands.items():
                 outcome = one_run(command, site, display)
                 if outcome:
                     results[name].append(outcome)
+                    round_[name] = outcome
                 print(f"run {i + 1} {name}: {outcome}", file=sys.stderr)
+            if len(round_) == len(commands):
+                pairs.append(tuple(round_.values()))
     finally:
         display.close()
         site.stop()
@@ -127,6 +132,10 @@ def main():
         load = statistics.median(r[1] for r in rows) * 1000
         pss = statistics.median(r[2] for r in rows) / 1024
         print(f"{name:14}{len(rows):>6}{first:>13.0f} ms{load:>10.0f} ms{pss:>14.1f} MB")
+    if pairs:
+        ratios = [statistics.median(a[k] / b[k] for a, b in pairs) for k in range(3)]
+        print(f"{'korvane/bare':14}{len(pairs):>6}{ratios[0]:>16.3f}{ratios[1]:>13.3f}{ratios[2]:>17.3f}"
+              "   (median of the ratios within a round)")
     return 0
 
 

@@ -26,10 +26,11 @@ app::ShellError sandbox_error(std::string reason) {
 
 SandboxProbe SandboxProbe::start() {
   // The namespaces and mounts that can fail in a container; the rest of WebKit's set are binds.
+  // The command inside by its path: PATH is the user's.
   const char* const argv[] = {bubblewrap,  "--unshare-uts", "--unshare-pid", "--unshare-net",
                               "--ro-bind", "/",             "/",             "--proc",
                               "/proc",     "--dev",         "/dev",          "--",
-                              "true",      nullptr};
+                              "/bin/true", nullptr};
   SandboxProbe probe;
   GError* error = nullptr;
   probe.process_.reset(g_subprocess_newv(
