@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nuvra/app/app_context.hpp"
+#include "nuvra/app/navigation_decision.hpp"
 #include "nuvra/app/page_bridge.hpp"
 #include "nuvra/http/exchange.hpp"
 #include "nuvra/ipc/transports.hpp"
@@ -532,11 +533,9 @@ HRESULT Binding::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs
     report(hresult_text("NavigationStarting: get_Uri", hr));
     return args->put_Cancel(TRUE);
   }
-  const std::string target = take(uri);
-  const auto parsed = url::ParsedUrl::parse(target);
-  if (!parsed) return S_OK;  // an address that does not parse goes through unasked
-  const bool allowed = !spec_.navigation_handler || spec_.navigation_handler->call(*parsed);
-  if (allowed) return S_OK;
+  // An address that does not parse goes through unasked, unless only a missing icu.dll keeps it
+  // from parsing.
+  if (app::navigation_allowed(spec_.navigation_handler, take(uri))) return S_OK;
   const HRESULT hr = args->put_Cancel(TRUE);
   if (FAILED(hr)) report(hresult_text("NavigationStarting: put_Cancel", hr));
   return hr;

@@ -202,7 +202,8 @@ class OneWindow(unittest.TestCase):
     def setUpClass(cls):
         cls.run_ = Run({
             "NAVIGATIONS": " ".join([ORIGIN + "/account?x=1#y", "https://evil.example/",
-                                     "http://korvane.halvex.com/", "http://[::1"]),
+                                     "http://korvane.halvex.com/", "http://[::1",
+                                     "https://b%C3%BCcher.example/"]),
             "NEW_WINDOWS": "https://elsewhere.example/popup",
             "REQUEST_1": ipc_request("plugin%3Awindow%7Ctitle", BRIDGE_HEADERS),
             "REQUEST_2": ipc_request("plugin%3Awindow%7Ctitle", BRIDGE_HEADERS[:4] +
@@ -301,11 +302,15 @@ class OneWindow(unittest.TestCase):
             ("https://evil.example/", "cancelled"),
             ("http://korvane.halvex.com/", "cancelled"),
             ("http://[::1", "proceeds"),  # does not parse: let through unasked
+            # Its host needs IDNA and Wine has no icu.dll: nobody can say where it leads.
+            ("https://b%C3%BCcher.example/", "cancelled"),
         ]
         for target, outcome in cases:
             with self.subTest(target=target):
                 self.assertIn("navigation to %s %s" % (target, outcome), self.r.lines)
-        self.assertEqual(len(self.r.matching(r"^NavigationStartingEventArgs\.put_Cancel\(1\)$")), 2)
+        cancelled = [t for t, outcome in cases if outcome == "cancelled"]
+        self.assertEqual(len(self.r.matching(r"^NavigationStartingEventArgs\.put_Cancel\(1\)$")),
+                         len(cancelled))
         self.assertEqual(self.r.matching(r"^NavigationStartingEventArgs\.put_Cancel\(0\)$"), [])
 
     def test_new_window_opens_nothing(self):
