@@ -163,18 +163,25 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   }
   const auto& bridge = *static_cast<const PageBridge*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  std::optional<std::string> script;
+  std::optional<ipc::PostedAnswer> answer;
   BridgedView* view = bridged_view(web_view);
   if (view != nullptr && parameters != nullptr &&
       g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
     const char* text = nullptr;
     const char* sender = nullptr;
     g_variant_get(parameters, "(&s&s)", &text, &sender);
-    script = ipc::handle_posted_text(bridge.host(), view->labels, text, sender);
+    answer = ipc::answer_posted_text(bridge.host(), view->labels, text, sender);
   }
-  webkit_user_message_send_reply(
-      message, webkit_user_message_new(bridge::posted_text_message,
-                                       g_variant_new("(s)", script ? script->c_str() : "")));
+  // The module calls runCallback itself: no script to compile for every answer.
+  GVariant* reply = nullptr;
+  if (const auto* call = answer ? std::get_if<ipc::CallbackCall>(&*answer) : nullptr) {
+    reply = g_variant_new(bridge::posted_text_reply_type, TRUE, call->id, call->value.c_str());
+  } else {
+    const auto* script = answer ? std::get_if<std::string>(&*answer) : nullptr;
+    reply = g_variant_new(bridge::posted_text_reply_type, FALSE, 0U, script ? script->c_str() : "");
+  }
+  webkit_user_message_send_reply(message,
+                                 webkit_user_message_new(bridge::posted_text_message, reply));
   return TRUE;
 }
 

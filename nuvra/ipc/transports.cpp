@@ -293,8 +293,8 @@ std::optional<http::Response> handle_ipc_request(const Host& host,
   return ipc_response(200, std::move(headers), std::move(body));
 }
 
-std::optional<std::string> handle_posted_text(const Host& host, const WebViewLabels& webview,
-                                              std::string_view text, std::string_view sender_url) {
+std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,
+                                               std::string_view text, std::string_view sender_url) {
   auto message = read_posted(text);
   if (!message) {
     return console_error(message.error());
@@ -305,22 +305,41 @@ std::optional<std::string> handle_posted_text(const Host& host, const WebViewLab
   }
   message->origin = std::move(*origin);
   message->webview = webview;
-  PageMessage ids;
-  ids.callback = message->callback;
-  ids.error = message->error;
-  std::optional<std::string> script;
-  handle_page_message(host, std::move(*message),
-                      [&](Answer answer) { script = callback_script(ids, answer); });
-  return script;
+  const std::uint32_t callback = message->callback;
+  const std::uint32_t error = message->error;
+  std::optional<PostedAnswer> posted;
+  handle_page_message(host, std::move(*message), [&](Answer answer) {
+    posted = CallbackCall{answer.ok ? callback : error, json_text(answer.value, true)};
+  });
+  return posted;
 }
 
-std::string callback_script(const PageMessage& message, const Answer& answer) {
-  const std::uint32_t id = answer.ok ? message.callback : message.error;
-  std::string value = json_text(answer.value, true);
+namespace {
+
+std::string script_of(CallbackCall call) {
+  std::string value = std::move(call.value);
   if (value.size() > json_parse_threshold && (value.front() == '[' || value.front() == '{')) {
     value = "JSON.parse(" + single_quoted(value) + ")";
   }
-  return "window.__NUVRA_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
+  return "window.__NUVRA_INTERNALS__.runCallback(" + std::to_string(call.id) + ", " + value + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> handle_posted_text(const Host& host, const WebViewLabels& webview,
+                                              std::string_view text, std::string_view sender_url) {
+  auto posted = answer_posted_text(host, webview, text, sender_url);
+  if (!posted) {
+    return std::nullopt;
+  }
+  if (auto* call = std::get_if<CallbackCall>(&*posted)) {
+    return script_of(std::move(*call));
+  }
+  return std::get<std::string>(std::move(*posted));
+}
+
+std::string callback_script(const PageMessage& message, const Answer& answer) {
+  return script_of({answer.ok ? message.callback : message.error, json_text(answer.value, true)});
 }
 
 http::Response handle_asset_request(const assets::AssetTable& assets, const http::Request& request) {

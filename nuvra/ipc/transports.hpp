@@ -1,9 +1,11 @@
 #pragma once
 // The two transports of page commands and the "nuvra" scheme, as records in and records out.
 // A backend calls these from its engine callbacks on the main thread.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "nuvra/assets/asset_table.hpp"
 #include "nuvra/http/exchange.hpp"
@@ -23,6 +25,17 @@ std::optional<http::Response> handle_ipc_request(const Host& host,
 // or nothing.
 std::optional<std::string> handle_posted_text(const Host& host, const WebViewLabels& webview,
                                               std::string_view text, std::string_view sender_url);
+
+// The same answer before it is written as a script, for a backend that can call the page's
+// runCallback itself: the callback's id and its value as JSON text, or a script of its own
+// (a console error).
+struct CallbackCall {
+  std::uint32_t id = 0;
+  std::string value;
+};
+using PostedAnswer = std::variant<CallbackCall, std::string>;
+std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,
+                                               std::string_view text, std::string_view sender_url);
 
 // The answer of transport 2 as a script: a runCallback call.
 std::string callback_script(const PageMessage& message, const Answer& answer);

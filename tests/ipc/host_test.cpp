@@ -347,6 +347,16 @@ TEST_P(PostedText, IsAnsweredByAScriptInThePage) {
   } else {
     EXPECT_EQ(*script, c.script);
   }
+  // The parts a backend calls runCallback with must say what the script says.
+  const std::optional<PostedAnswer> answer = answer_posted_text(fixture.host, main_labels, c.text, c.sender);
+  ASSERT_TRUE(answer);
+  if (const auto* call = std::get_if<CallbackCall>(&*answer)) {
+    EXPECT_EQ("window.__NUVRA_INTERNALS__.runCallback(" + std::to_string(call->id) + ", " + call->value + ")",
+              c.script);
+    EXPECT_NO_THROW((void)nlohmann::json::parse(call->value)) << call->value;
+  } else {
+    EXPECT_EQ(std::get<std::string>(*answer), *script);
+  }
 }
 
 std::vector<PostedCase> posted_cases() {

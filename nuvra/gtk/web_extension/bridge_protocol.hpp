@@ -9,8 +9,10 @@ namespace nuvra::gtk::bridge {
 inline constexpr char channel_global[] = "__NUVRA_POST_MESSAGE__";
 
 // Web process -> UI process: parameters "(ss)", the text and the posting frame's address.
-// The reply's parameters are "(s)": a script to run in that frame's document, or "".
+// The reply's parameters are "(bus)", for that frame's document: (true, id, JSON text) calls
+// its runCallback with the id and the parsed value; (false, 0, script) runs the script, if any.
 inline constexpr char posted_text_message[] = "nuvra-posted-text";
+inline constexpr char posted_text_reply_type[] = "(bus)";
 
 // Initialization data of the module, "(a{ss}b)": hosts served in the process, each with the
 // custom scheme that answers it ("ipc.localhost" -> "ipc"); and whether "http" is registered

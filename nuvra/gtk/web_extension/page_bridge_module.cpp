@@ -96,6 +96,26 @@ void free_channel(gpointer data) {
   delete channel;
 }
 
+// window.__NUVRA_INTERNALS__.runCallback(id, value), as the answer's script would call it,
+// without compiling a script for every answer.
+void run_callback(JSCContext* context, guint32 id, const char* json) {
+  JSCValue* internals = jsc_context_get_value(context, "__NUVRA_INTERNALS__");
+  JSCValue* function = jsc_value_is_object(internals)
+                           ? jsc_value_object_get_property(internals, "runCallback")
+                           : nullptr;
+  if (function != nullptr && jsc_value_is_function(function)) {
+    JSCValue* value = jsc_value_new_from_json(context, json);
+    if (value != nullptr) {
+      JSCValue* ignored = jsc_value_function_call(function, G_TYPE_UINT, id, JSC_TYPE_VALUE,
+                                                  value, G_TYPE_NONE);
+      if (ignored != nullptr) g_object_unref(ignored);
+      g_object_unref(value);
+    }
+  }
+  if (function != nullptr) g_object_unref(function);
+  g_object_unref(internals);
+}
+
 // The answer runs in the document that posted, never in another frame's or a later one.
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* context = static_cast<JSCContext*>(data);
@@ -103,14 +123,20 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
   if (reply != nullptr) {
     GVariant* parameters = webkit_user_message_get_parameters(reply);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-      const char* script = nullptr;
-      g_variant_get(parameters, "(&s)", &script);
-      if (script != nullptr && script[0] != '\0') {
-        JSCValue* ignored = jsc_context_evaluate(context, script, -1);
+    if (parameters != nullptr &&
+        g_variant_is_of_type(parameters,
+                             G_VARIANT_TYPE(nuvra::gtk::bridge::posted_text_reply_type))) {
+      gboolean call = FALSE;
+      guint32 id = 0;
+      const char* text = nullptr;
+      g_variant_get(parameters, "(bu&s)", &call, &id, &text);
+      if (call) {
+        run_callback(context, id, text);
+      } else if (text != nullptr && text[0] != '\0') {
+        JSCValue* ignored = jsc_context_evaluate(context, text, -1);
         if (ignored != nullptr) g_object_unref(ignored);
-        jsc_context_clear_exception(context);
       }
+      jsc_context_clear_exception(context);
     }
     g_object_unref(reply);
   }
