@@ -137,8 +137,6 @@ class GtkBackend final : public app::Backend {
     gtk_widget_show(window);  // shown at once, before the web view exists
 
     GtkWidget* view = create_web_view(*web, spec);
-    // The web process starts on the first load: no need to wait for the widget's set-up.
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start_address(spec.start).c_str());
     // A fixed window takes its child's size; a resizable one stops at the minimum.
     if (!spec.resizable) {
       gtk_widget_set_size_request(view, width, height);
@@ -150,6 +148,8 @@ class GtkBackend final : public app::Backend {
     gtk_widget_show(view);
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(view);
+
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start_address(spec.start).c_str());
     return {};
   }
 

@@ -24,16 +24,6 @@ app::ShellError sandbox_error(std::string reason) {
 
 }  // namespace
 
-struct SandboxProbe::Spawned {
-  GSubprocess* process = nullptr;
-  std::string error;
-};
-
-void SandboxProbe::SpawnedDeleter::operator()(Spawned* spawned) const {
-  if (spawned->process != nullptr) g_object_unref(spawned->process);
-  delete spawned;
-}
-
 SandboxProbe SandboxProbe::start() {
   // The namespaces and mounts that can fail in a container; the rest of WebKit's set are binds.
   // The command inside by its path: PATH is the user's.
@@ -42,31 +32,26 @@ SandboxProbe SandboxProbe::start() {
                               "/proc",     "--dev",         "/dev",          "--",
                               "/bin/true", nullptr};
   SandboxProbe probe;
-  probe.spawned_.reset(new Spawned);
-  probe.spawning_ = std::jthread([argv, spawned = probe.spawned_.get()] {
-    GError* error = nullptr;
-    spawned->process = g_subprocess_newv(
-        argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
-        &error);
-    if (error != nullptr) {
-      spawned->error = error->message;
-      g_error_free(error);
-    }
-  });
+  GError* error = nullptr;
+  probe.process_.reset(g_subprocess_newv(
+      argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+      &error));
+  if (error != nullptr) {
+    probe.spawn_error_ = error->message;
+    g_error_free(error);
+  }
   return probe;
 }
 
 tl::expected<void, std::string> SandboxProbe::outcome() {
-  if (spawning_.joinable()) spawning_.join();
-  GSubprocess* process = spawned_->process;
-  if (process == nullptr) {
-    return tl::unexpected(spawned_->error.empty() ? std::string(bubblewrap) + " did not start"
-                                                  : spawned_->error);
+  if (!process_) {
+    return tl::unexpected(spawn_error_.empty() ? std::string(bubblewrap) + " did not start"
+                                               : spawn_error_);
   }
   char* errors = nullptr;
   GError* error = nullptr;
   const bool waited =
-      g_subprocess_communicate_utf8(process, nullptr, nullptr, nullptr, &errors, &error);
+      g_subprocess_communicate_utf8(process_.get(), nullptr, nullptr, nullptr, &errors, &error);
   std::string said = errors != nullptr ? first_line(errors) : std::string();
   g_free(errors);
   if (!waited) {
@@ -74,11 +59,11 @@ tl::expected<void, std::string> SandboxProbe::outcome() {
     g_error_free(error);
     return tl::unexpected(std::move(reason));
   }
-  if (g_subprocess_get_successful(process)) return {};
+  if (g_subprocess_get_successful(process_.get())) return {};
   if (said.empty()) {
     said = std::string(bubblewrap) + " failed";
-    if (g_subprocess_get_if_exited(process)) {
-      said += " with exit status " + std::to_string(g_subprocess_get_exit_status(process));
+    if (g_subprocess_get_if_exited(process_.get())) {
+      said += " with exit status " + std::to_string(g_subprocess_get_exit_status(process_.get()));
     }
   }
   return tl::unexpected(std::move(said));

@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <thread>
 #include <span>
 #include <string>
 #include <tl/expected.hpp>
@@ -16,7 +15,7 @@ namespace nuvra::gtk {
 // A trial run of bubblewrap with the namespaces WebKit gives the web content process. Where
 // bubblewrap cannot start, WebKit aborts the whole program when it first launches a web process;
 // the trial turns that into an error the start-up can answer. Started early, it overlaps the
-// toolkit's start-up; even the spawn happens on a thread of its own.
+// toolkit's start-up.
 class SandboxProbe {
  public:
   static SandboxProbe start();
@@ -25,12 +24,11 @@ class SandboxProbe {
   tl::expected<void, std::string> outcome();
 
  private:
-  struct Spawned;
-  struct SpawnedDeleter {
-    void operator()(Spawned* spawned) const;
+  struct Unref {
+    void operator()(GSubprocess* process) const { g_object_unref(process); }
   };
-  std::unique_ptr<Spawned, SpawnedDeleter> spawned_;
-  std::jthread spawning_;  // joined before the spawn's outcome goes
+  std::unique_ptr<GSubprocess, Unref> process_;
+  std::string spawn_error_;
 };
 
 // Turns WebKit's sandbox on for the context, before its first web view, with the `readable`
