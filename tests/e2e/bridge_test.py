@@ -15,7 +15,7 @@ import tempfile
 sys.dont_write_bytecode = True  # nothing written into the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from harness import Display, Program  # noqa: E402
+from harness import Checks, Display, Program  # noqa: E402
 from https_site import FOREIGN, SITE, Site  # noqa: E402
 
 # Records every console warning before any script of the page's own.
@@ -34,17 +34,6 @@ def page(title, scripts):
     return ("text/html; charset=utf-8",
             "<!doctype html><html><head><title>%s</title>%s%s</head><body></body></html>"
             % (title, WARNINGS, tags))
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, condition, what, detail=""):
-        print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
-        if not condition:
-            self.failures.append(what)
-        return condition
 
 
 def rejected(result, text):

@@ -14,21 +14,10 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Display, Program, wait_for  # noqa: E402
+from harness import Checks, Display, Program, wait_for  # noqa: E402
 from site_server import Site  # noqa: E402
 
 USER_AGENT = "KorvaneNative/0.1.4"
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, condition, what, detail=""):
-        print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
-        if not condition:
-            self.failures.append(what)
-        return condition
 
 
 class Run:

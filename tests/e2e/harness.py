@@ -20,6 +20,19 @@ def wait_for(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+class Checks:
+    """Prints each check as it is made and keeps the failed ones."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, condition, what, detail=""):
+        print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+
 class Display:
     """An Xvfb server; -displayfd lets it pick a free display number."""
 
