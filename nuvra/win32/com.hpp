@@ -52,17 +52,12 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-// A COM object implementing one handler interface (a single Invoke) with a callable.
-template <typename Interface, const GUID& Iid, typename F,
-          typename Method = decltype(&Interface::Invoke)>
-class Callback;
-
-template <typename Interface, const GUID& Iid, typename F, typename... Args>
-class Callback<Interface, Iid, F, HRESULT (Interface::*)(Args...)> final : public Interface {
+// The IUnknown of an object that implements one interface: it answers that interface's IID,
+// counts its references and deletes itself (as Derived, so no virtual destructor joins the vtable).
+template <typename Derived, typename Interface, const GUID& Iid>
+class ComObject : public Interface {
  public:
-  explicit Callback(F f) : f_(std::move(f)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) final {
     if (out == nullptr) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Iid)) {
       AddRef();
@@ -72,17 +67,37 @@ class Callback<Interface, Iid, F, HRESULT (Interface::*)(Args...)> final : publi
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
+  ULONG STDMETHODCALLTYPE AddRef() final { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() final {
     const ULONG left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
+
+ protected:
+  ComObject() = default;
+  ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// A COM object implementing one handler interface (a single Invoke) with a callable.
+template <typename Interface, const GUID& Iid, typename F,
+          typename Method = decltype(&Interface::Invoke)>
+class Callback;
+
+template <typename Interface, const GUID& Iid, typename F, typename... Args>
+class Callback<Interface, Iid, F, HRESULT (Interface::*)(Args...)> final
+    : public ComObject<Callback<Interface, Iid, F, HRESULT (Interface::*)(Args...)>, Interface,
+                       Iid> {
+ public:
+  explicit Callback(F f) : f_(std::move(f)) {}
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return f_(args...); }
 
  private:
+  friend class ComObject<Callback, Interface, Iid>;
   ~Callback() = default;
-  std::atomic<ULONG> refs_{1};
   F f_;
 };
 

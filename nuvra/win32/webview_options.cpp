@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -32,25 +31,10 @@ HRESULT hand_out(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final
+    : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions,
+                       IID_ICoreWebView2EnvironmentOptions> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-      AddRef();
-      *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return hand_out(arguments_, value);
   }
@@ -83,8 +67,9 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   }
 
  private:
+  friend class ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions,
+                         IID_ICoreWebView2EnvironmentOptions>;
   ~EnvironmentOptions() = default;
-  std::atomic<ULONG> refs_{1};
   std::wstring arguments_ = browser_arguments;
   std::wstring language_ = user_interface_language();
   std::wstring target_version_ = target_browser_version;
