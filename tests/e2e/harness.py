@@ -37,18 +37,22 @@ class Display:
     """An Xvfb server; -displayfd lets it pick a free display number."""
 
     def __init__(self):
+        self.errors = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.errors)
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
             while not number.endswith(b"\n"):
                 chunk = pipe.read(1)
                 if not chunk:
-                    raise RuntimeError("Xvfb did not start")
+                    self.process.wait()
+                    self.errors.seek(0)
+                    said = self.errors.read().decode("utf-8", "replace").strip()
+                    raise RuntimeError("Xvfb did not start: " + (said or "it said nothing"))
                 number += chunk
         self.name = ":" + number.decode().strip()
 
