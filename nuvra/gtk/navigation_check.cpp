@@ -3,9 +3,7 @@
 namespace nuvra::gtk {
 
 NavigationCheck navigation_check_for(const url::ParsedUrl& target) {
-  if (target.scheme() != "about") return NavigationCheck::at_response;
-  if (target.path() == "srcdoc") return NavigationCheck::never;
-  return NavigationCheck::at_request;
+  return target.scheme() == "about" ? NavigationCheck::after_commit : NavigationCheck::at_response;
 }
 
 bool is_main_frame_destination(std::optional<std::string_view> fetch_destination) {

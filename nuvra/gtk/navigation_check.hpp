@@ -4,7 +4,9 @@
 // The web view's navigation-stage policy check does not say whether the main frame or a
 // sub-frame navigates; its response-stage check does, but only loads with a response have one.
 // So a target is decided at the response stage when its load has one (the main frame's main
-// resource is asked, frames are never filtered), and at the request stage otherwise.
+// resource is asked, frames are never filtered). A document without a response ("about:") is
+// let through, frames' included; the main frame's is undone as soon as it commits, by going
+// back to the page before it.
 //
 // Redirect hops are the exception: their request already carries the fetch destination of the
 // load, so a main-frame hop is decided before it is sent.
@@ -16,9 +18,8 @@
 namespace nuvra::gtk {
 
 enum class NavigationCheck {
-  never,        // only a frame can navigate there ("about:srcdoc"): not filtered
-  at_request,   // no response will come ("about:" documents): asked before the load starts
-  at_response,  // asked when the main frame's response arrives, before anything is shown
+  after_commit,  // no response will come ("about:" documents): asked once the main frame shows it
+  at_response,   // asked when the main frame's response arrives, before anything is shown
 };
 
 NavigationCheck navigation_check_for(const url::ParsedUrl& target);

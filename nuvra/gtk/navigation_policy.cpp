@@ -72,9 +72,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       const bool redirect = webkit_navigation_action_is_redirect(action);
       const bool main_frame_hop = redirect && is_main_frame_destination(fetch_destination(request));
       const bool target_allowed = allowed(state, target);
-      const NavigationCheck check = navigation_check_for(*target);
-      if ((check == NavigationCheck::at_request || main_frame_hop) &&
-          (!target_allowed || (main_frame_hop && !allowed(state, parsed(state.main_last.c_str()))))) {
+      if (main_frame_hop &&
+          (!target_allowed || !allowed(state, parsed(state.main_last.c_str())))) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -82,7 +81,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         state.main_hosts.push_back(host_of(*target));
         state.main_last = webkit_uri_request_get_uri(request);
       }
-      if (check == NavigationCheck::at_response && !target_allowed && !redirect) {
+      if (navigation_check_for(*target) == NavigationCheck::at_response && !target_allowed &&
+          !redirect) {
         state.cookies.picture_then_use(webkit_uri_request_get_uri(request), decision);
         return TRUE;
       }
@@ -106,11 +106,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+// The main frame shows a document it may not show only when the engine gave no chance to refuse
+// it: an "about:" document (the navigation stage cannot tell it from a frame's), or the empty
+// document the engine commits for a redirect to a scheme it will not follow. Going back brings
+// the page before it, from the engine's page cache where it can, still running.
+void bring_back_the_page(WebKitWebView* view) {
+  if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (!allowed(*static_cast<const WebViewState*>(data), parsed(webkit_web_view_get_uri(view)))) {
+    bring_back_the_page(view);
+  }
+}
+
 // A main-frame load that fails before its response (no server, a TLS failure, a cancelled login)
 // never reaches the response stage: a refused target must not get the error page either, nor
 // keep its cookies.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* target, GError* error,
-                        gpointer data) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* target,
+                        GError* error, gpointer data) {
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return FALSE;  // a refusal of ours: WebKit shows nothing for it
@@ -119,6 +134,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* target, GEr
   const auto failed = parsed(target);
   if (allowed(state, failed)) return FALSE;
   restore_cookies(state, failed);
+  if (event == WEBKIT_LOAD_COMMITTED) bring_back_the_page(view);
   return TRUE;
 }
 
@@ -159,6 +175,7 @@ void filter_navigations(WebKitWebView* view, std::optional<app::NavigationHandle
       view, "decide-policy", G_CALLBACK(on_decide_policy), state,
       +[](gpointer data, GClosure*) { delete static_cast<WebViewState*>(data); },
       GConnectFlags{});
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state);
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), state);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load_started), state);

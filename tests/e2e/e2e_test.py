@@ -7,6 +7,7 @@ holds.
 """
 import argparse
 import os
+import urllib.parse
 import shutil
 import subprocess
 import sys
@@ -210,6 +211,7 @@ def navigate(run, site, args, c, current, name, cmd, target, allowed, unsent):
     if not c.check(kept and not foreign, f"{name}: refused, the page stays and keeps running",
                    str(foreign)):
         # Back to the site, so that one fault does not hide the next cases.
+        before = len(run.requests())
         site.send({"do": "location", "url": f"http://127.0.0.1:{args.port}/"})
         back = wait_for(lambda: run.shown_top(before, args.port), 10)
         if back:
@@ -345,11 +347,24 @@ def color_scheme_group(args, display, site, c):
 # Targets a hostile page may send the window to, beyond the navigation table: (name, command,
 # target, allowed, unsent), as there.
 HOSTILE_NAVIGATIONS = [
+    ("the window's document to about:srcdoc", "location", "about:srcdoc", False, None),
+    ("a site redirect to data:", "location", "/redirect?to=data:text/html,<p>data</p>", False, None),
+    ("a site redirect to about:blank", "location", "/redirect?to=about:blank", False, None),
+    ("a site redirect to about:srcdoc", "location", "/redirect?to=about:srcdoc", False, None),
     ("a foreign page that sets cookies", "location", "http://localhost:{F}/cookie?name=foreign", False, None),
     ("a foreign login challenge", "location", "http://localhost:{F}/login", False, None),
     ("a foreign redirect back to a site page", "location",
      "http://localhost:{F}/redirect?to=http://127.0.0.1:{S}/chosen", False, ("S", "/chosen")),
     ("a site page that sets a cookie", "location", "/cookie?name=site", True, None),
+]
+
+
+# Frames sent on by their page to documents the window itself may not show: (name, the frame's
+# first address, where the page sends it).
+FRAMES_SENT_ON = [
+    ("a site frame sent to about:blank", "/plain", "about:blank"),
+    ("a foreign frame sent to about:blank", "http://localhost:{F}/plain", "about:blank"),
+    ("a frame sent to about:blank#top", "/plain", "about:blank#top"),
 ]
 
 
@@ -419,6 +434,22 @@ def hostile_group(args, display, site, c):
         current = page["id"]
         for case in HOSTILE_NAVIGATIONS:
             current = navigate(run, site, args, c, current, *case)
+        for name, first, then in FRAMES_SENT_ON:
+            before = len(run.requests())
+            site.send({"do": "frame-then", "url": first.format(F=args.foreign_port), "then": then})
+            at = wait_for(lambda: [r for r in run.requests()[before:] if r["path"] == "/report"
+                                   and r["query"].get("kind") == "frame-at"], 10)
+            c.check(at and at[0]["query"]["href"] == then, f"{name}: it goes there", str(at))
+        # A redirect to file: ends the engine's page process itself (a bare web view's too): the
+        # window shows the site's start page again.
+        before = len(run.requests())
+        site.send({"do": "location", "url": "/redirect?to=file:///etc/hostname"})
+        back = wait_for(lambda: run.shown_top(before, args.port), 15)
+        c.check(back and not [r for r in run.shown_top(before) if r["port"] != args.port]
+                and urllib.parse.urlsplit(back[-1]["query"]["href"]).path == "/",
+                "a site redirect to file:: the site's start page is shown again", str(back))
+        if back:
+            current = back[-1]["query"]["id"]
         # Frames stay free: a foreign frame's page loads (the engine keeps no third-party cookies).
         site.send({"do": "iframe", "url": f"http://localhost:{args.foreign_port}/cookie?name=framed"})
         c.check(wait_for(lambda: [r for r in run.requests() if r["port"] == args.foreign_port

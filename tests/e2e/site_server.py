@@ -60,6 +60,20 @@ AGENT = r"""
       f.src = cmd.url;
       document.body.appendChild(f);
     }
+    if (cmd.do === 'frame-then') {
+      // A frame that, once loaded, is sent on by this page; where it ends is reported.
+      const f = document.createElement('iframe');
+      let loads = 0;
+      f.addEventListener('load', () => {
+        loads += 1;
+        if (loads === 1) { f.src = cmd.then; return; }
+        let href = 'unreadable';
+        try { href = f.contentWindow.location.href; } catch (e) {}
+        fetch('/report?' + query({ kind: 'frame-at', href }), { cache: 'no-store' }).catch(() => {});
+      });
+      f.src = cmd.url;
+      document.body.appendChild(f);
+    }
     if (cmd.do === 'download-link') {
       const a = document.createElement('a');
       a.href = cmd.url;

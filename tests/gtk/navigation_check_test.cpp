@@ -15,7 +15,7 @@ struct Case {
   NavigationCheck check;
 };
 
-TEST(NavigationCheck, DocumentsWithoutAResponseAreDecidedWhenRequested) {
+TEST(NavigationCheck, DocumentsWithoutAResponseAreDecidedOnceShown) {
   const Case cases[] = {
       {"https://korvane.halvex.com/", NavigationCheck::at_response},
       {"http://127.0.0.1:8080/x?y#z", NavigationCheck::at_response},
@@ -23,11 +23,11 @@ TEST(NavigationCheck, DocumentsWithoutAResponseAreDecidedWhenRequested) {
       {"blob:https://korvane.halvex.com/4f1c", NavigationCheck::at_response},
       {"file:///etc/hosts", NavigationCheck::at_response},
       {"nuvra://localhost/index.html", NavigationCheck::at_response},
-      {"about:blank", NavigationCheck::at_request},
-      {"ABOUT:BLANK", NavigationCheck::at_request},
-      {"about:blank#x", NavigationCheck::at_request},
-      {"about:config", NavigationCheck::at_request},
-      {"about:srcdoc", NavigationCheck::never},
+      {"about:blank", NavigationCheck::after_commit},
+      {"ABOUT:BLANK", NavigationCheck::after_commit},
+      {"about:blank#x", NavigationCheck::after_commit},
+      {"about:config", NavigationCheck::after_commit},
+      {"about:srcdoc", NavigationCheck::after_commit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
