@@ -33,4 +33,12 @@ inline constexpr char fetch_destination_header[] = "Sec-Fetch-Dest";
 // nothing is known and the hop waits for the response stage.
 bool is_main_frame_destination(std::optional<std::string_view> fetch_destination);
 
+// How the page `shown` comes back after the window's document was replaced by one it may not
+// show. The engine's previous history entry is that page when the navigation added an entry;
+// going back to it takes it from the page cache, still running. A navigation made while the page
+// was still loading replaces its entry instead, and then the page is loaded again.
+enum class PageRestore { nothing, go_back, load_again };
+
+PageRestore page_restore_for(std::string_view shown, std::optional<std::string_view> back_entry);
+
 }  // namespace nuvra::gtk

@@ -23,6 +23,9 @@ struct WebViewState {
   std::string main_start;
   std::vector<std::string> main_hosts;
   std::string main_last;
+  // The address of the document the main frame shows, and of the one before it.
+  std::string shown;
+  std::string shown_before;
 };
 
 // The navigation handler's answer; a target that does not parse goes through without asking.
@@ -106,19 +109,35 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
-// The main frame shows a document it may not show only when the engine gave no chance to refuse
+// The main frame shows a document it may not show only where the engine gave no chance to refuse
 // it: an "about:" document (the navigation stage cannot tell it from a frame's), or the empty
-// document the engine commits for a redirect to a scheme it will not follow. Going back brings
-// the page before it, from the engine's page cache where it can, still running.
-void bring_back_the_page(WebKitWebView* view) {
-  if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+// document the engine commits for a redirect to a scheme it will not follow.
+void bring_back(WebKitWebView* view, const std::string& page) {
+  WebKitBackForwardListItem* back =
+      webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view));
+  const char* back_address = back ? webkit_back_forward_list_item_get_uri(back) : nullptr;
+  switch (page_restore_for(page, back_address ? std::optional<std::string_view>(back_address)
+                                              : std::nullopt)) {
+    case PageRestore::go_back:
+      webkit_web_view_go_back(view);
+      break;
+    case PageRestore::load_again:
+      webkit_web_view_load_uri(view, page.c_str());
+      break;
+    case PageRestore::nothing:
+      break;
+  }
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  if (!allowed(*static_cast<const WebViewState*>(data), parsed(webkit_web_view_get_uri(view)))) {
-    bring_back_the_page(view);
+  auto& state = *static_cast<WebViewState*>(data);
+  const char* address = webkit_web_view_get_uri(view);
+  if (!allowed(state, parsed(address))) {
+    bring_back(view, state.shown);
+    return;
   }
+  state.shown_before = std::exchange(state.shown, address ? address : "");
 }
 
 // A main-frame load that fails before its response (no server, a TLS failure, a cancelled login)
@@ -134,7 +153,11 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* 
   const auto failed = parsed(target);
   if (allowed(state, failed)) return FALSE;
   restore_cookies(state, failed);
-  if (event == WEBKIT_LOAD_COMMITTED) bring_back_the_page(view);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // What committed is the engine's empty document, not a page.
+    state.shown = state.shown_before;
+    bring_back(view, state.shown);
+  }
   return TRUE;
 }
 
@@ -170,7 +193,7 @@ void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, 
 void filter_navigations(WebKitWebView* view, std::optional<app::NavigationHandler> handler) {
   WebKitCookieManager* jar =
       webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(view));
-  auto* state = new WebViewState{std::move(handler), CookieRestore(jar), {}, {}, {}};
+  auto* state = new WebViewState{std::move(handler), CookieRestore(jar), {}, {}, {}, {}, {}};
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(on_decide_policy), state,
       +[](gpointer data, GClosure*) { delete static_cast<WebViewState*>(data); },

@@ -190,6 +190,9 @@ FRAMES = [
 def navigate(run, site, args, c, current, name, cmd, target, allowed, unsent):
     """Sends the page of id `current` somewhere and checks that it goes or stays; the id of the
     page shown afterwards."""
+    # A page sent on before its load event replaces its own history entry; the cases start from a
+    # page that has loaded.
+    wait_for(lambda: run.reports("loaded", id=current), 10)
     before = len(run.requests())
     site.send({"do": cmd, "url": target.format(S=args.port, F=args.foreign_port)})
     taken = wait_for(lambda: site.commands.empty(), 5)
@@ -295,7 +298,10 @@ def data_folder_group(args, display, site, c):
         c.check(message is not None, "the stop has the fatal-stop form", repr(text))
         c.check(message == "Failed to setup app: error encountered during setup hook: "
                 "Not a directory (os error 20)", "the stop names the setup hook and the I/O error", repr(text))
-        c.check(not [r for r in run.requests()], "nothing is requested", str(run.requests()[:1]))
+        # The page of the run before may still ask once while its process goes.
+        earlier = {r["query"].get("id") for r in site.snapshot()[:run.start]} - {None}
+        fresh = [r for r in run.requests() if r["query"].get("id") not in earlier]
+        c.check(not fresh, "nothing is requested", str(fresh[:1]))
         c.check(p.visible_windows() == [], "no window is left")
     finally:
         p.close()
@@ -440,6 +446,20 @@ def hostile_group(args, display, site, c):
             at = wait_for(lambda: [r for r in run.requests()[before:] if r["path"] == "/report"
                                    and r["query"].get("kind") == "frame-at"], 10)
             c.check(at and at[0]["query"]["href"] == then, f"{name}: it goes there", str(at))
+        # A page sent to about:srcdoc while it still loads has no history entry of its own to go
+        # back to: it is loaded again.
+        before = len(run.requests())
+        site.send({"do": "location", "url": "/slow-page"})
+        slow = wait_for(lambda: run.shown_top(before, args.port), 10)
+        if c.check(slow, "a slow page is shown"):
+            before = len(run.requests())
+            site.send({"do": "location", "url": "about:srcdoc"})
+            again = wait_for(lambda: [r for r in run.shown_top(before)
+                                      if r["query"]["id"] != slow[-1]["query"]["id"]], 15)
+            c.check(again and [urllib.parse.urlsplit(r["query"]["href"]).path for r in again] == ["/slow-page"],
+                    "sent to about:srcdoc before its load event, it is loaded again", str(again))
+            if again:
+                current = again[-1]["query"]["id"]
         # A redirect to file: ends the engine's page process itself (a bare web view's too): the
         # window shows the site's start page again.
         before = len(run.requests())

@@ -201,7 +201,9 @@ class Site:
                     return self._reply(200, AGENT.encode(), "text/javascript")
                 if path == "/style.css":
                     return self._reply(200, b"body{margin:0;font:16px sans-serif}", "text/css")
-                if path == "/img.png":
+                if path in ("/img.png", "/slow.png"):
+                    if path == "/slow.png":
+                        time.sleep(2)  # holds its page's load event back
                     return self._reply(200, PIXEL, "image/png")
                 if path == "/alive":
                     command = {}
@@ -237,6 +239,8 @@ class Site:
                     extra = '<iframe src="http://127.0.0.1:%d/frame"></iframe>' % site.foreign_port
                 if path == "/frame-download":
                     extra = '<script>location.href = %s;</script>' % json.dumps(params.get("go", "/"))
+                if path == "/slow-page":
+                    extra = '<img src="/slow.png" alt="">'
                 if path == "/print-frame":
                     extra = "<script>addEventListener('load', () => setTimeout(print, 200));</script>"
                 if path == "/moving-frame":

@@ -49,5 +49,29 @@ TEST(NavigationCheck, OnlyATopLevelDocumentIsTheMainFrame) {
   }
 }
 
+TEST(NavigationCheck, ThePageComesBackFromItsOwnHistoryEntryOnly) {
+  const std::string_view page = "https://korvane.halvex.com/inbox?x=1";
+  const struct {
+    std::string_view shown;
+    std::optional<std::string_view> back;
+    PageRestore restore;
+  } cases[] = {
+      {page, page, PageRestore::go_back},
+      {page, "https://korvane.halvex.com/inbox?x=1#thread", PageRestore::go_back},
+      {"https://korvane.halvex.com/inbox?x=1#a", page, PageRestore::go_back},
+      // The navigation replaced the page's entry: the one before it is another page.
+      {page, "https://korvane.halvex.com/", PageRestore::load_again},
+      {page, "https://korvane.halvex.com/inbox?x=2", PageRestore::load_again},
+      {page, std::nullopt, PageRestore::load_again},
+      // Nothing was shown yet: nothing to bring back.
+      {"", std::nullopt, PageRestore::nothing},
+      {"", page, PageRestore::nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " / " + std::string(c.back.value_or("(none)")));
+    EXPECT_EQ(page_restore_for(c.shown, c.back), c.restore);
+  }
+}
+
 }  // namespace
 }  // namespace nuvra::gtk
