@@ -28,10 +28,14 @@ class Run:
         self.args = args
         self.site = site
         self.program = Program(args.program, display, env, home, prefix)
-        self.start = len(site.snapshot())
+        earlier = site.snapshot()
+        self.start = len(earlier)
+        # A page of the run before may still ask once while its process goes: not this run's.
+        self.earlier_pages = {r["query"].get("id") for r in earlier} - {None}
 
     def requests(self):
-        return self.site.snapshot()[self.start:]
+        return [r for r in self.site.snapshot()[self.start:]
+                if r["query"].get("id") not in self.earlier_pages]
 
     def reports(self, kind, **match):
         return [r for r in self.requests() if r["path"] == "/report" and r["query"].get("kind") == kind
@@ -298,10 +302,7 @@ def data_folder_group(args, display, site, c):
         c.check(message is not None, "the stop has the fatal-stop form", repr(text))
         c.check(message == "Failed to setup app: error encountered during setup hook: "
                 "Not a directory (os error 20)", "the stop names the setup hook and the I/O error", repr(text))
-        # The page of the run before may still ask once while its process goes.
-        earlier = {r["query"].get("id") for r in site.snapshot()[:run.start]} - {None}
-        fresh = [r for r in run.requests() if r["query"].get("id") not in earlier]
-        c.check(not fresh, "nothing is requested", str(fresh[:1]))
+        c.check(not run.requests(), "nothing is requested", str(run.requests()[:1]))
         c.check(p.visible_windows() == [], "no window is left")
     finally:
         p.close()
