@@ -93,6 +93,19 @@ def pss_kib(pid):
     return total
 
 
+def await_round_trip(site):
+    """An event set when the page reports its round trip, and the dict that report fills."""
+    measured = threading.Event()
+    got = {}
+
+    def on_report(entry):
+        if entry.get("kind") == "round trip":
+            got.update(entry)
+            measured.set()
+    site.on_report = on_report
+    return measured, got
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -116,14 +129,7 @@ def main():
     try:
         for _ in range(args.rounds):
             for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
-                measured = threading.Event()
-                got = {}
-
-                def on_report(entry, got=got, measured=measured):
-                    if entry.get("kind") == "round trip":
-                        got.update(entry)
-                        measured.set()
-                site.on_report = on_report
+                measured, got = await_round_trip(site)
                 site.pages["/start.js"] = ("text/javascript",
                                            "location.replace(%r + '?calls=%d');" % (path, args.calls), {})
                 site.pages["/"] = ("text/html", html("start.js"), {})
@@ -135,14 +141,7 @@ def main():
                         results[transport].append(got)
                 finally:
                     program.close()
-            measured = threading.Event()
-            got = {}
-
-            def on_raw(entry, got=got, measured=measured):
-                if entry.get("kind") == "round trip":
-                    got.update(entry)
-                    measured.set()
-            site.on_report = on_raw
+            measured, got = await_round_trip(site)
             raw = subprocess.Popen([args.raw, SITE + "/raw?calls=%d" % args.calls],
                                    env={**os.environ, "DISPLAY": display.name, "GSETTINGS_BACKEND": "memory",
                                         "HOME": scratch.name, "XDG_RUNTIME_DIR": scratch.name},

@@ -21,6 +21,8 @@ import threading
 import time
 import urllib.parse
 
+from site_server import SiteHandler
+
 SITE_HOST = "korvane.halvex.com"
 FOREIGN_HOST = "frames.korvane.test"
 PLAIN_HOST = "plain.korvane.test"
@@ -118,12 +120,7 @@ class Site:
     def _handler(self, secure):
         site = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(SiteHandler):
             def _serve(self, body):
                 parsed = urllib.parse.urlsplit(self.path)
                 host = (self.headers.get("Host") or "").split(":")[0]
@@ -143,22 +140,5 @@ class Site:
                     return self._reply(404, b"not here", "text/plain")
                 content_type, text, headers = page
                 return self._reply(200, text.encode(), content_type, headers)
-
-            def _reply(self, status, body, content_type, headers=None):
-                self.send_response(status)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                for name, value in (headers or {}).items():
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_GET(self):
-                self._serve(b"")
-
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length") or 0)
-                self._serve(self.rfile.read(length))
 
         return Handler

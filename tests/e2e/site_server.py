@@ -129,6 +129,32 @@ def _tone():
 TONE = _tone()
 
 
+class SiteHandler(http.server.BaseHTTPRequestHandler):
+    """HTTP/1.1 without log lines; a subclass's _serve(body) answers GET and POST through _reply."""
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _reply(self, status, body, content_type, headers=None):
+        """Headers: a dict or a list of pairs (a name may come more than once)."""
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self._serve(b"")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self._serve(self.rfile.read(length))
+
+
 class Site:
     def __init__(self, port, foreign_port, log_path=None):
         self.port = port
@@ -180,12 +206,7 @@ class Site:
     def _handler(self, port):
         site = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
+        class Handler(SiteHandler):
             def _serve(self, body_in):
                 parsed = urllib.parse.urlsplit(self.path)
                 params = dict(urllib.parse.parse_qsl(parsed.query))
@@ -247,23 +268,6 @@ class Site:
                     extra = "<script>location.href = %s;</script>" % json.dumps(params.get("go", "/"))
                 page = PAGE % {"title": "%s on %d" % (path, port), "extra": extra}
                 return self._reply(200, page.encode(), "text/html; charset=utf-8")
-
-            def _reply(self, status, body, content_type, headers=None):
-                self.send_response(status)
-                self.send_header("Content-Type", content_type)
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_GET(self):
-                self._serve(b"")
-
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length") or 0)
-                self._serve(self.rfile.read(length))
 
         return Handler
 

@@ -7,7 +7,6 @@ loader (no-loader/) and beside a stand-in loader that knows no runtime (no-runti
 window-probe.exe, which reports the window's class, class style and client size.
 """
 import argparse
-import ctypes
 import json
 import os
 import re
@@ -18,6 +17,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from x11_close import send_wm_delete_window  # noqa: E402
 
 ARGS = None
 
@@ -81,40 +83,6 @@ def press_ok(title="Error"):
 
 def probe_window(title):
     return json.loads(wine(os.path.join(ARGS.folder, "window-probe.exe"), title).stdout)
-
-
-def send_wm_delete_window(window):
-    """What a window manager sends when the user closes a window."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-
-    class XEvent(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    display = x11.XOpenDisplay(None)
-    assert display, "cannot open the display"
-    event = XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.l[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XSync(display, 0)
-    x11.XCloseDisplay(display)
-    assert sent, "XSendEvent failed"
 
 
 def net_wm_icon(window):

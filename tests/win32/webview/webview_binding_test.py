@@ -7,7 +7,6 @@ WebView2Loader.dll in its folder, and reads what the fake logged of the program'
 Usage: webview_binding_test.py FOLDER   (FOLDER holds korvane.exe and the fake WebView2Loader.dll)
 Uses WINEPREFIX and DISPLAY when set; otherwise makes a prefix and starts a virtual display.
 """
-import ctypes
 import os
 import re
 import shutil
@@ -16,6 +15,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from x11_close import send_wm_delete_window  # noqa: E402
 
 FOLDER = None
 ORIGIN = "https://korvane.halvex.com"
@@ -70,41 +72,6 @@ class Session:
 SESSION = None
 
 
-def send_delete_window(display, window):
-    """What a window manager sends when the user closes a window: WM_DELETE_WINDOW."""
-    x = ctypes.CDLL("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.c_void_p]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    d = x.XOpenDisplay(display.encode())
-    if not d:
-        raise RuntimeError("cannot open display " + display)
-    e = Event()
-    e.xclient.type = 33  # ClientMessage
-    e.xclient.window = window
-    e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-    e.xclient.format = 32
-    e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-    x.XSendEvent(d, window, 0, 0, ctypes.byref(e))
-    x.XSync(d, 0)
-    x.XCloseDisplay(d)
-
-
 class Run:
     """One start of korvane.exe: its exit code, standard error and the fake's log."""
 
@@ -131,7 +98,7 @@ class Run:
                 time.sleep(0.1)
             if proc.poll() is None:
                 for window in self._windows(env):
-                    send_delete_window(env["DISPLAY"], window)
+                    send_wm_delete_window(window, env["DISPLAY"])
         if dialog:
             # The missing-runtime dialog: found by its title, closed as a user would.
             while proc.poll() is None and time.monotonic() < deadline:
