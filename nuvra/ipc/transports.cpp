@@ -286,8 +286,8 @@ std::optional<http::Response> handle_ipc_request(const Host& host,
     return std::nullopt;
   }
   const bool raw = std::holds_alternative<std::vector<std::uint8_t>>(answer->value);
-  http::Headers headers{{"Content-Type", std::string(raw ? octet_stream : json_type)},
-                        {"Nuvra-Response", answer->ok ? "ok" : "error"}};
+  http::Headers headers{{"Nuvra-Response", answer->ok ? "ok" : "error"},
+                        {"Content-Type", std::string(raw ? octet_stream : json_type)}};
   std::vector<std::uint8_t> body =
       raw ? std::get<std::vector<std::uint8_t>>(std::move(answer->value)) : bytes_of(json_text(answer->value, false));
   return ipc_response(200, std::move(headers), std::move(body));

@@ -90,6 +90,7 @@
       'unregisterCallback', 'runCallback', 'callbacks', 'invoke']) {
       fixed['__NUVRA_INTERNALS__.' + m] = describe(n, m);
     }
+    fixed['__NUVRA_PATTERN__.pattern'] = describe(n && n.__NUVRA_PATTERN__, 'pattern');
     const path = n && n.plugins && n.plugins.path;
     fixed['plugins.path'] = describe(n && n.plugins, 'path');
     fixed['plugins.path.sep'] = describe(path, 'sep');

@@ -112,8 +112,14 @@ TEST_P(IpcRequest, IsAnsweredAsThePageExpects) {
   EXPECT_EQ(text_of(response->body), c.text);
   EXPECT_EQ(header(*response, "Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(header(*response, "Access-Control-Expose-Headers"), "Nuvra-Response");
+  std::vector<std::string> names;
+  for (const Header& h : response->headers) {
+    names.push_back(h.name);
+  }
   if (c.response != "<absent>") {
     EXPECT_EQ(header(*response, "Content-Type"), "application/json");
+    EXPECT_EQ(names, (std::vector<std::string>{"Nuvra-Response", "Content-Type", "Access-Control-Allow-Origin",
+                                               "Access-Control-Expose-Headers"}));
   } else if (c.status != 200) {
     EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
   }

@@ -26,6 +26,7 @@ test('globals and members are fixed, plugins stays an ordinary member', () => {
     ['window.__NUVRA_INTERNALS__.metadata', 'currentWindow'],
     ['window.__NUVRA_INTERNALS__.metadata', 'currentWebview'],
     ['window.__NUVRA_INTERNALS__.metadata.currentWindow', 'label'],
+    ['window.__NUVRA_INTERNALS__.__NUVRA_PATTERN__', 'pattern'],
     ['window.__NUVRA_INTERNALS__.plugins', 'path'],
     ['window.__NUVRA_INTERNALS__.plugins.path', 'sep'],
     ['window.__NUVRA_INTERNALS__.plugins.path', 'delimiter'],
