@@ -51,7 +51,7 @@
     return reading.then((value) => [id, value]);
   }
 
-  function sendByScheme(message) {
+  function requestByScheme(message) {
     const { contentType, body } = encode(message.payload);
     const options = message.options;
     const headers = new Headers(options && options.headers ? options.headers : {});
@@ -59,27 +59,51 @@
     headers.set('Nuvra-Callback', String(message.callback));
     headers.set('Nuvra-Error', String(message.error));
     headers.set('Nuvra-Invoke-Key', invokeKey);
-    fetch(scheme + '://ipc.localhost/' + encodeURIComponent(message.cmd), {
+    return fetch(scheme + '://ipc.localhost/' + encodeURIComponent(message.cmd), {
       method: 'POST',
       body,
       headers,
-    })
+    });
+  }
+
+  function fallBack(message, failure) {
+    console.warn(fallbackWarning, failure);
+    customProtocolIpcFailed = true;
+    sendByChannel(message);
+  }
+
+  // A failure while the request is built or sent falls back at once, like one of its answer.
+  function sendByScheme(message) {
+    let sending;
+    try {
+      sending = requestByScheme(message);
+    } catch (failure) {
+      fallBack(message, failure);
+      return;
+    }
+    Promise.resolve(sending)
       .then((response) => readAnswer(response, message))
       .then(
         ([id, value]) => internals.runCallback(id, value),
-        (failure) => {
-          console.warn(fallbackWarning, failure);
-          customProtocolIpcFailed = true;
-          sendByChannel(message);
-        },
+        (failure) => fallBack(message, failure),
       );
   }
 
+  // The message cannot be posted at all (a payload that no JSON holds, say): its promise is
+  // rejected with the reason, and neither callback is left behind.
   function sendByChannel(message) {
+    try {
+      window.ipc.postMessage(channelText(message));
+    } catch (failure) {
+      internals.runCallback(message.error, failure);
+    }
+  }
+
+  function channelText(message) {
     const options = Object.assign({}, message.options, {
       customProtocolIpcBlocked: customProtocolIpcFailed,
     });
-    const text = encode({
+    return encode({
       cmd: message.cmd,
       callback: message.callback,
       error: message.error,
@@ -87,7 +111,6 @@
       payload: message.payload,
       __NUVRA_INVOKE_KEY__: invokeKey,
     }).body;
-    window.ipc.postMessage(text);
   }
 
   Object.defineProperty(internals, 'postMessage', {

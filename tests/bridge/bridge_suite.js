@@ -9,13 +9,14 @@
 //                      /bridge-results of this origin)
 //   foreignFrameUrl    address of this file's frame page on another origin (or ?foreign=URL)
 //   os                 { sep, delimiter } the host's path group is expected to give
-// The main document is the site's own (local); the foreign frame runs the answers as remote.
+// The main document is the site's own (local); the foreign frame runs the answers as remote;
+// frames of the site's own (role=fallback) each make transport 1 fail in one way.
 // Phases survive the reload in sessionStorage.
 (function () {
   'use strict';
   const hooks = window.__bridgeSuiteHooks || {};
   const params = new URLSearchParams(location.search);
-  const role = params.get('role') === 'frame' ? 'frame' : 'main';
+  const role = ['frame', 'fallback'].includes(params.get('role')) ? params.get('role') : 'main';
   const storageKey = '__bridge_suite_state';
   const fallbackWarning =
     'IPC custom protocol failed, Nuvra will now use the postMessage interface instead';
@@ -27,12 +28,16 @@
   // What the page sees of transport 1 (through fetch) and of the console.
   const observed = { requests: [], warnings: [], rejections: [] };
   let transport1Broken = false;
+  let fetchThrows = false;
   const pageFetch = window.fetch;
   window.fetch = function (input, init) {
     const url = typeof input === 'string' ? input : input.url;
     if (url.startsWith('http://ipc.localhost/')) {
       const headers = new Headers((init && init.headers) || {});
       observed.requests.push({ url, key: headers.get('Nuvra-Invoke-Key') });
+      if (fetchThrows) {
+        throw new TypeError('the page made fetch throw');
+      }
       if (transport1Broken) {
         return Promise.reject(new TypeError('the test broke the ipc scheme'));
       }
@@ -211,6 +216,44 @@
     }
   }
 
+  // Ways transport 1 fails before any request leaves: each in a fresh document of the site (a
+  // frame), since the first failure switches the document to transport 2 for good.
+  const fallbackWays = {
+    'header-name': { headers: { 'Bad Name': 'x' } },
+    'header-value': { headers: { 'X-Note': '\u0100' } },
+    'fetch-throws': undefined,
+  };
+
+  async function fallbackFrameCases(how) {
+    const internals = window.__NUVRA_INTERNALS__;
+    const cmd = 'fallback-' + how;
+    fetchThrows = how === 'fetch-throws';
+    await checkAsync(how + ': the command is answered by transport 2', async () => {
+      const got = await settle(internals.invoke(cmd, { n: 1 }, fallbackWays[how]));
+      return same(got, ['rejected', 'Command ' + cmd + ' not found']) || JSON.stringify(got);
+    });
+    check(how + ': one console warning', () => {
+      const hits = observed.warnings.filter((w) => w.startsWith(fallbackWarning));
+      return hits.length === 1 || JSON.stringify(observed.warnings);
+    });
+    check(how + ': both callbacks are gone', () => internals.callbacks.size === 0 || internals.callbacks.size);
+    const tried = observed.requests.length;
+    await checkAsync(how + ': transport 2 from then on', async () => {
+      const got = await settle(internals.invoke('plugin:window|title'));
+      return (same(got, ['rejected', notAllowed('plugin:window|title')]) && observed.requests.length === tried) ||
+        JSON.stringify([got, observed.requests.length - tried]);
+    });
+  }
+
+  async function fallbackFrames() {
+    let all = [];
+    for (const how of Object.keys(fallbackWays)) {
+      const url = location.origin + location.pathname + '?role=fallback&how=' + how;
+      all = all.concat(await frameCases(url, 'fallback ' + how));
+    }
+    return all;
+  }
+
   // A message with a wrong key is never answered; a later one is.
   async function wrongKeyCases(transport) {
     await checkAsync(`${transport}: a wrong invoke key is not answered`, async () => {
@@ -292,15 +335,20 @@
       record('foreign frame', false, 'no foreign frame address given');
       return Promise.resolve([]);
     }
+    return frameCases(url, 'frame');
+  }
+
+  // The cases a frame of this file reports.
+  function frameCases(url, name) {
     return new Promise((resolve) => {
-      const timer = setTimeout(() => resolve([{ name: 'frame: reports', ok: false, detail: 'no report' }]), 60000);
+      const frame = document.createElement('iframe');
+      const timer = setTimeout(() => resolve([{ name: name + ': reports', ok: false, detail: 'no report' }]), 60000);
       window.addEventListener('message', (event) => {
-        if (event.data && event.data.bridgeFrameCases) {
+        if (event.source === frame.contentWindow && event.data && event.data.bridgeFrameCases) {
           clearTimeout(timer);
           resolve(event.data.bridgeFrameCases);
         }
       });
-      const frame = document.createElement('iframe');
       frame.src = url;
       document.body.appendChild(frame);
     });
@@ -328,6 +376,11 @@
     if (role === 'frame') {
       return frameMain();
     }
+    if (role === 'fallback') {
+      await fallbackFrameCases(params.get('how')).catch((e) => record('suite', false, String(e && e.stack || e)));
+      parent.postMessage({ bridgeFrameCases: cases }, '*');
+      return;
+    }
     const state = JSON.parse(sessionStorage.getItem(storageKey) || 'null');
     if (!state) {
       globalCases();
@@ -338,12 +391,12 @@
       await dragCases();
       runCallbackCase();
       await assetCase();
-      const frameCases = await foreignFrame();
+      const fromFrames = (await foreignFrame()).concat(await fallbackFrames());
       const key = observed.requests.length ? observed.requests[0].key : null;
       await fallbackCases();
       await answerCases('transport 2', true);
       await wrongKeyCases('transport 2');
-      sessionStorage.setItem(storageKey, JSON.stringify({ key, cases: cases.concat(frameCases) }));
+      sessionStorage.setItem(storageKey, JSON.stringify({ key, cases: cases.concat(fromFrames) }));
       await (hooks.reload ? hooks.reload() : location.reload());
       return;
     }

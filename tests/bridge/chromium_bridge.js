@@ -172,8 +172,9 @@ async function main() {
     console.log(`${c.ok ? 'ok    ' : 'FAILED'} ${c.name}${c.detail ? ' -- ' + c.detail : ''}`);
   }
   if (!report.ok) fail('the page reported failures');
-  // One from the main document once its requests failed, one from the foreign frame.
-  if (consoleWarnings.length !== 2) fail(`expected two fallback warnings on the console, saw ${consoleWarnings.length}`);
+  // One from the main document once its requests failed, one from the foreign frame, one from
+  // each of the three frames that fail transport 1 in their own way.
+  if (consoleWarnings.length !== 5) fail(`expected five fallback warnings on the console, saw ${consoleWarnings.length}`);
   if (!methods.includes('OPTIONS')) fail('Chromium sent no preflight: the CORS answers were not exercised');
   const wrongKeyLines = probe.stderr.filter((l) => l.includes('__NUVRA_INVOKE_KEY__'));
   if (wrongKeyLines.length !== 2) fail(`expected two wrong-key lines from the host, saw: ${JSON.stringify(probe.stderr)}`);

@@ -189,6 +189,51 @@ test('a failure while reading the answer also falls back', async () => {
   assert.equal(log.posted.length, 1);
 });
 
+test('any failure of transport 1 falls back: building, sending or reading the request', async () => {
+  const rows = [
+    // [name, command, options (script), fetch]
+    ['a page header name that Headers refuses', 'c', "{ headers: { 'Bad Name': 'x' } }"],
+    ['a page header value outside Latin-1', 'c', "{ headers: { 'X-Note': '\\u0100' } }"],
+    ['page headers that are no headers', 'c', '{ headers: 5 }'],
+    ['a command name that URI encoding refuses', '\ud800', 'undefined'],
+    ['fetch throwing at once', 'c', 'undefined', () => { throw new TypeError('refused at once'); }],
+    ['fetch rejecting', 'c', 'undefined', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['fetch giving no response', 'c', 'undefined', () => Promise.resolve(undefined)],
+    ['an answer that does not read', 'c', 'undefined', () => answer('{broken', { ok: true })],
+  ];
+  for (const [name, cmd, options, fetch] of rows) {
+    const { run, log } = page({ fetch: fetch || (() => answer('"by the scheme"', { ok: true })) });
+    const settled = run(`var settled = __NUVRA_INTERNALS__.invoke(${JSON.stringify(cmd)}, { n: 1 }, ${options})
+        .then((v) => 'fulfilled: ' + v, (e) => 'rejected: ' + e); settled`);
+    const ids = plain(run('[...__NUVRA_INTERNALS__.callbacks.keys()]'));
+    await tick(); await tick();
+    assert.equal(log.warnings.length, 1, name);
+    assert.equal(log.warnings[0][0], 'IPC custom protocol failed, Nuvra will now use the postMessage interface instead', name);
+    assert.equal(log.warnings[0].length, 2, `${name}: the failure goes with the warning`);
+    assert.equal(log.posted.length, 1, `${name}: the same message went by transport 2`);
+    const sent = JSON.parse(log.posted[0]);
+    assert.deepEqual([sent.cmd, sent.payload, sent.options.customProtocolIpcBlocked, sent.__NUVRA_INVOKE_KEY__],
+      [cmd, { n: 1 }, true, KEY], name);
+    assert.deepEqual([sent.callback, sent.error].sort(), [...ids].sort(), name);
+    assert.equal(run('__NUVRA_INTERNALS__.callbacks.size'), 2, `${name}: both wait for the host's answer`);
+    run(`window.__NUVRA_INTERNALS__.runCallback(${sent.error}, "Command x not found")`);
+    assert.equal(await settled, 'rejected: Command x not found', name);
+    assert.equal(run('__NUVRA_INTERNALS__.callbacks.size'), 0, `${name}: both callbacks are gone`);
+    const requests = log.requests.length;
+    run("__NUVRA_INTERNALS__.invoke('next')");
+    assert.deepEqual([log.requests.length, log.posted.length], [requests, 2], `${name}: transport 2 from then on`);
+  }
+});
+
+test('a message that no transport can carry is rejected with the reason, its callbacks gone', async () => {
+  const { run, log } = page({ fetch: () => answer('"by the scheme"', { ok: true }) });
+  const settled = await run(`__NUVRA_INTERNALS__.invoke('c', { n: 1n }).then(() => 'fulfilled',
+      (e) => e instanceof TypeError ? 'TypeError' : String(e))`);
+  assert.equal(settled, 'TypeError');
+  assert.equal(run('__NUVRA_INTERNALS__.callbacks.size'), 0);
+  assert.deepEqual([log.requests.length, log.posted.length], [0, 0]);
+});
+
 test('commands wait for ipc, then go in order', () => {
   const source = fs.readFileSync(path.join(__dirname, '../../nuvra/scripts/command.js'), 'utf8')
     .replace('__TEMPLATE_scheme__', '"http"');
