@@ -13,6 +13,7 @@
 #include "nuvra/app/shell_app.hpp"
 #include "nuvra/gtk/web_extension/bridge_protocol.hpp"
 #include "nuvra/gtk/web_extensions_folder.hpp"
+#include "nuvra/http/served_address.hpp"
 #include "nuvra/ipc/page_message.hpp"
 #include "nuvra/ipc/transports.hpp"
 #include "nuvra/scripts/document_scripts.hpp"
@@ -21,10 +22,10 @@ namespace nuvra::gtk {
 
 namespace {
 
-// Each scheme is served at "http://" + name + ".localhost/"; the module rewrites those
-// addresses to "name://localhost/".
-constexpr const char* ipc_scheme = "ipc";
-constexpr const char* asset_scheme = "nuvra";
+// Each scheme is served at "http://" + name + ".localhost/" (and every address of
+// http::served_address); the module rewrites those addresses to "name://localhost/".
+constexpr const char* ipc_scheme = http::ipc_scheme.data();
+constexpr const char* asset_scheme = http::asset_scheme.data();
 constexpr char bridge_module_file[] = NUVRA_PAGE_BRIDGE_MODULE;
 
 // Requests left unanswered (a wrong invoke key) are held so that the page's promise stays
@@ -193,17 +194,9 @@ void add_script(WebKitUserContentManager* manager, const std::string& text) {
   webkit_user_script_unref(script);
 }
 
-// What the module needs: the hosts it serves in the process, and whether it must stand in for
-// mixed-content blocking of every other plain-http load.
-GVariant* module_initialization() {
-  GVariantBuilder hosts;
-  g_variant_builder_init(&hosts, G_VARIANT_TYPE("a{ss}"));
-  for (const char* scheme : {ipc_scheme, asset_scheme}) {
-    const std::string host = std::string(scheme) + ".localhost";
-    g_variant_builder_add(&hosts, "{ss}", host.c_str(), scheme);
-  }
-  return g_variant_new(bridge::initialization_type, &hosts, TRUE);
-}
+// What the module needs: whether it must stand in for mixed-content blocking of plain-http
+// loads.
+GVariant* module_initialization() { return g_variant_new(bridge::initialization_type, TRUE); }
 
 }  // namespace
 

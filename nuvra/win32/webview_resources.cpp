@@ -10,7 +10,7 @@
 
 #include "nuvra/app/app_context.hpp"
 #include "nuvra/http/exchange.hpp"
-#include "nuvra/url/parsed_url.hpp"
+#include "nuvra/http/served_address.hpp"
 #include "nuvra/win32/binding.hpp"
 #include "nuvra/win32/wide_text.hpp"
 
@@ -108,11 +108,10 @@ HRESULT Binding::on_resource_requested(ICoreWebView2WebResourceRequestedEventArg
     response =
         http::Response{.status = 500, .headers = {{"Content-Type", "text/plain"}}, .body = {}};
   } else {
-    const auto address = url::ParsedUrl::parse(request->url);
-    const std::string_view host = address ? address->host_text().value_or("") : "";
-    if (host == "ipc.localhost") {
+    const auto served = http::served_address(request->url);
+    if (served && served->scheme == http::ipc_scheme) {
       response = ipc::handle_ipc_request(host_, labels_, *request);
-    } else if (host == "nuvra.localhost") {
+    } else if (served && served->scheme == http::asset_scheme) {
       response = ipc::handle_asset_request(*app_.context().assets, *request);
     } else {
       return S_OK;  // not ours: the request goes on as it would have

@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "nuvra/app/page_bridge.hpp"
+#include "nuvra/http/served_address.hpp"
 #include "nuvra/scripts/document_scripts.hpp"
 #include "nuvra/win32/binding.hpp"
 #include "nuvra/win32/webview_options.hpp"
@@ -19,8 +21,6 @@ namespace {
 
 constexpr const char* automation_variable = "NUVRA_WEBVIEW_AUTOMATION";
 constexpr const char* message_channel = "window.chrome.webview.postMessage";
-constexpr const wchar_t* scheme_filters[] = {L"http://ipc.localhost/*",
-                                             L"http://nuvra.localhost/*"};
 
 bool automation_mode() {
   const char* value = std::getenv(automation_variable);
@@ -232,12 +232,14 @@ tl::expected<void, app::ShellError> Binding::add_handlers() {
   if (HRESULT hr = webview_.query(IID_ICoreWebView2_22, webview22); FAILED(hr)) {
     return failure("QueryInterface(ICoreWebView2_22)", hr);
   }
-  for (const wchar_t* filter : scheme_filters) {
-    if (HRESULT hr = webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-            filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
-        FAILED(hr)) {
-      return failure("AddWebResourceRequestedFilterWithRequestSourceKinds", hr);
+  for (const std::string_view scheme : http::custom_schemes) {
+    for (const std::string& filter : http::served_address_patterns(scheme)) {
+      if (HRESULT hr = webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+              widen(filter).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+              COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+          FAILED(hr)) {
+        return failure("AddWebResourceRequestedFilterWithRequestSourceKinds", hr);
+      }
     }
   }
   return {};

@@ -1,6 +1,6 @@
 #pragma once
 // What the UI process and the page-bridge module in the web process say to each other.
-// Plain names only: both sides include this, and the module links nothing of nuvra.
+// Plain names only: both sides include this.
 
 namespace nuvra::gtk::bridge {
 
@@ -14,9 +14,8 @@ inline constexpr char channel_global[] = "__NUVRA_POST_MESSAGE__";
 inline constexpr char posted_text_message[] = "nuvra-posted-text";
 inline constexpr char posted_text_reply_type[] = "(bus)";
 
-// Initialization data of the module, "(a{ss}b)": hosts served in the process, each with the
-// custom scheme that answers it ("ipc.localhost" -> "ipc"); and whether "http" is registered
-// as secure, so plain-http loads that mixed-content blocking stopped must be cancelled here.
-inline constexpr char initialization_type[] = "(a{ss}b)";
+// Initialization data of the module, "(b)": whether "http" is registered as secure, so
+// plain-http loads that mixed-content blocking stopped must be cancelled here.
+inline constexpr char initialization_type[] = "(b)";
 
 }  // namespace nuvra::gtk::bridge

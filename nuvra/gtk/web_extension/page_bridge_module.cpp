@@ -4,16 +4,15 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 
-#include "bridge_protocol.hpp"  // beside this file: the module has no include root
+#include "bridge_protocol.hpp"  // beside this file
+#include "nuvra/http/served_address.hpp"
 
 namespace {
 
 struct ModuleState {
-  std::map<std::string, std::string, std::less<>> served_hosts;  // "ipc.localhost" -> "ipc"
   bool gate_plain_http = false;
 };
 
@@ -23,20 +22,6 @@ ModuleState& state() {
 }
 
 constexpr std::string_view http_prefix = "http://";
-
-// "http://ipc.localhost/x?y" -> "ipc://localhost/x?y" for a served host; "" otherwise. WebKit
-// hands the address canonical (host lower-cased, default port dropped).
-std::string served_address(std::string_view uri) {
-  if (uri.substr(0, http_prefix.size()) != http_prefix) return {};
-  const std::string_view rest = uri.substr(http_prefix.size());
-  const std::size_t end = rest.find_first_of("/?#");
-  const std::string_view host = rest.substr(0, end);
-  const auto found = state().served_hosts.find(host);
-  if (found == state().served_hosts.end()) return {};
-  const std::string_view after = end == std::string_view::npos ? "/" : rest.substr(end);
-  return found->second + "://localhost" + std::string(after[0] == '/' ? "" : "/") +
-         std::string(after);
-}
 
 bool is_plain_http(std::string_view uri) {
   return uri.size() >= http_prefix.size() &&
@@ -70,8 +55,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
                          gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (uri == nullptr) return FALSE;
-  if (const std::string served = served_address(uri); !served.empty()) {
-    webkit_uri_request_set_uri(request, served.c_str());
+  if (const auto served = nuvra::http::served_address(uri)) {
+    webkit_uri_request_set_uri(request, nuvra::http::scheme_address(*served).c_str());
     return FALSE;
   }
   // With "http" registered as secure nothing else stops these: a secure page's plain-http
@@ -189,15 +174,8 @@ void read_initialization(GVariant* data) {
       !g_variant_is_of_type(data, G_VARIANT_TYPE(nuvra::gtk::bridge::initialization_type))) {
     return;
   }
-  GVariantIter* hosts = nullptr;
   gboolean gate = FALSE;
-  g_variant_get(data, "(a{ss}b)", &hosts, &gate);
-  const char* host = nullptr;
-  const char* scheme = nullptr;
-  while (g_variant_iter_next(hosts, "{&s&s}", &host, &scheme)) {
-    state().served_hosts.emplace(host, scheme);
-  }
-  g_variant_iter_free(hosts);
+  g_variant_get(data, "(b)", &gate);
   state().gate_plain_http = gate != FALSE;
 }
 

@@ -181,6 +181,12 @@ class OneWindow(unittest.TestCase):
                                                                      "other.localhost"),
             "REQUEST_5": ipc_request("plugin%3Awindow%7Ctitle", [("Origin", ORIGIN)], "", "OPTIONS"),
             "REQUEST_6": ipc_request("plugin%3Awindow%7Ctitle", [("Origin", ORIGIN)], "", "GET"),
+            # Served whatever follows the scheme's name and ".": a port, a user, another suffix.
+            "REQUEST_7": "GET http://nuvra.localhost:8080/index.html\n\n",
+            "REQUEST_8": "GET http://u:p@nuvra.localhost/index.html\n\n",
+            "REQUEST_9": "GET http://nuvra.example/index.html\n\n",
+            "REQUEST_10": "GET http://nuvra.localhost@other.example/index.html\n\n",
+            "REQUEST_11": "GET http://u@other.example/nuvra.localhost\n\n",
             "MESSAGE_1": page_message(ORIGIN + "/", "plugin:window|title"),
             "MESSAGE_2": page_message(ORIGIN + "/", "hello"),
             # A frame of another origin posts while the top document is the site's.
@@ -249,10 +255,10 @@ class OneWindow(unittest.TestCase):
                       "WebResourceRequested"]:
             at = self.r.index(r"^WebView\.add_%s\(\)$" % event)
             self.assertTrue(0 <= at < navigate, event)
-        for host in ["ipc", "nuvra"]:
+        for pattern in ["http://ipc.*", "http://*@ipc.*", "http://nuvra.*", "http://*@nuvra.*"]:
             at = self.r.index(r'^WebView\.AddWebResourceRequestedFilterWithRequestSourceKinds\('
-                              r'"http://%s\.localhost/\*", 0, 0xFFFFFFFF\)$' % host)
-            self.assertTrue(0 <= at < navigate, host)
+                              r'"%s", 0, 0xFFFFFFFF\)$' % re.escape(pattern))
+            self.assertTrue(0 <= at < navigate, pattern)
         self.assertEqual(self.r.matching(r"^WebView\.AddWebResourceRequestedFilter\("), [])
         scripts = self.r.matching(r"^WebView\.AddScriptToExecuteOnDocumentCreated\(")
         self.assertGreaterEqual(len(scripts), 2)
@@ -323,13 +329,19 @@ class OneWindow(unittest.TestCase):
         self.assertEqual(len(self.r.matching(r"^Deferral\.Complete")), 0)
 
     def test_nuvra_scheme_answers_from_the_empty_asset_table(self):
-        at = self.r.index(r'^resource response to GET http://nuvra\.localhost/index\.html: status 500')
-        self.assertNotEqual(at, -1, self.r.describe())
-        self.assertTrue(self.r.lines[at + 1:at + 6] and any(
-            l.startswith('resource response body: "asset not found: index.html') for l in self.r.lines[at:at + 8]))
+        for address in ["http://nuvra.localhost/index.html", "http://nuvra.localhost:8080/index.html",
+                        "http://u:p@nuvra.localhost/index.html", "http://nuvra.example/index.html",
+                        "http://nuvra.localhost@other.example/index.html"]:
+            with self.subTest(address=address):
+                at = self.r.index(r'^resource response to GET %s: status 500' % re.escape(address))
+                self.assertNotEqual(at, -1, self.r.describe())
+                self.assertTrue(any(l.startswith('resource response body: "asset not found: index.html')
+                                    for l in self.r.lines[at:at + 8]))
 
     def test_other_hosts_are_not_intercepted(self):
         self.assertIn("resource request GET http://other.localhost/hello: matches no filter", self.r.lines)
+        self.assertIn("resource request GET http://u@other.example/nuvra.localhost: matches no filter",
+                      self.r.lines)
 
     def test_posted_texts_are_answered_by_run_callback_with_the_senders_origin(self):
         scripts = self.r.matching(r"^WebView\.ExecuteScript\(")
