@@ -76,6 +76,8 @@ class Binding final : public WebViewBinding {
   tl::expected<void, app::ShellError> create_controller(HWND parent);
   tl::expected<void, app::ShellError> apply_settings();
   tl::expected<void, app::ShellError> apply_color_scheme(bool dark);
+  // Visible and focused, once its settings hold.
+  tl::expected<void, app::ShellError> show();
   tl::expected<void, app::ShellError> add_handlers();
   tl::expected<void, app::ShellError> add_document_scripts();
   tl::expected<void, app::ShellError> navigate();

@@ -24,9 +24,8 @@ Fn resolve(const wchar_t* module, const char* name) {
 }
 
 // Not in every SDK's headers: the values are the system's.
-using DpiContext = HANDLE;
-const auto per_monitor_aware_v2 = reinterpret_cast<DpiContext>(static_cast<LONG_PTR>(-4));
-const auto per_monitor_aware = reinterpret_cast<DpiContext>(static_cast<LONG_PTR>(-3));
+const auto per_monitor_aware_v2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+const auto per_monitor_aware = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3));
 constexpr int process_per_monitor_dpi_aware = 2;
 constexpr DWORD use_immersive_dark_mode = 20;
 
@@ -34,17 +33,23 @@ constexpr const wchar_t* download_page = L"https://developer.microsoft.com/en-us
 
 }  // namespace
 
-void request_dpi_awareness() {
-  using SetContext = BOOL(WINAPI*)(DpiContext);
-  using SetAwareness = HRESULT(WINAPI*)(int);
-  using SetAware = BOOL(WINAPI*)();
-  if (auto set = resolve<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    if (set(per_monitor_aware_v2) || set(per_monitor_aware)) return;
+DpiAwarenessCalls system_dpi_awareness_calls() {
+  return DpiAwarenessCalls{
+      resolve<DpiAwarenessCalls::SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext"),
+      resolve<DpiAwarenessCalls::SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness"),
+      resolve<DpiAwarenessCalls::SetAware>(L"user32.dll", "SetProcessDPIAware")};
+}
+
+void request_dpi_awareness(const DpiAwarenessCalls& calls) {
+  // Each older call only where the newer one does not exist: a failure is not a reason to try
+  // a cruder awareness.
+  if (calls.set_context != nullptr) {
+    if (!calls.set_context(per_monitor_aware_v2)) calls.set_context(per_monitor_aware);
+  } else if (calls.set_awareness != nullptr) {
+    calls.set_awareness(process_per_monitor_dpi_aware);
+  } else if (calls.set_aware != nullptr) {
+    calls.set_aware();
   }
-  if (auto set = resolve<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness")) {
-    if (SUCCEEDED(set(process_per_monitor_dpi_aware))) return;
-  }
-  if (auto set = resolve<SetAware>(L"user32.dll", "SetProcessDPIAware")) set();
 }
 
 UINT dpi_of(HWND window) {

@@ -14,9 +14,20 @@
 
 namespace nuvra::win32 {
 
-// Per-monitor V2, else per-monitor V1, else shcore's per-monitor call, else system awareness.
-// No failure is fatal.
-void request_dpi_awareness();
+// The process-wide DPI-awareness calls of the system; a null member is a call it lacks.
+struct DpiAwarenessCalls {
+  using SetContext = BOOL(WINAPI*)(HANDLE);  // SetProcessDpiAwarenessContext
+  using SetAwareness = HRESULT(WINAPI*)(int);  // shcore's SetProcessDpiAwareness
+  using SetAware = BOOL(WINAPI*)();  // SetProcessDPIAware
+  SetContext set_context = nullptr;
+  SetAwareness set_awareness = nullptr;
+  SetAware set_aware = nullptr;
+};
+DpiAwarenessCalls system_dpi_awareness_calls();
+
+// Per-monitor V2, and V1 if that fails; where that call does not exist, shcore's per-monitor
+// awareness; where that does not exist either, system awareness. No failure is fatal.
+void request_dpi_awareness(const DpiAwarenessCalls& calls);
 
 // The window's DPI (96 when the system cannot tell).
 UINT dpi_of(HWND window);

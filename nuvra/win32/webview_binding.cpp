@@ -45,6 +45,7 @@ tl::expected<void, app::ShellError> Binding::build(
   if (auto done = create_controller(parent); !done) return done;
   if (auto done = apply_settings(); !done) return done;
   if (auto done = apply_color_scheme(dark); !done) return done;
+  if (auto done = show(); !done) return done;
   if (auto done = add_handlers(); !done) return done;
   if (auto done = add_document_scripts(); !done) return done;
   return navigate();

@@ -65,14 +65,18 @@ tl::expected<void, app::ShellError> Binding::create_controller(HWND parent) {
   RECT client{};
   GetClientRect(parent, &client);
   if (HRESULT hr = controller_->put_Bounds(client); FAILED(hr)) return failure("put_Bounds", hr);
+  if (HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr)) {
+    return failure("get_CoreWebView2", hr);
+  }
+  return {};
+}
+
+tl::expected<void, app::ShellError> Binding::show() {
   if (HRESULT hr = controller_->put_IsVisible(TRUE); FAILED(hr))
     return failure("put_IsVisible", hr);
   if (HRESULT hr = controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       FAILED(hr)) {
     return failure("MoveFocus", hr);
-  }
-  if (HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr)) {
-    return failure("get_CoreWebView2", hr);
   }
   return {};
 }

@@ -45,11 +45,8 @@ class Win32Backend final : public app::Backend {
 
   tl::expected<int, app::ShellError> run(app::ShellApp& /*app*/,
                                          std::function<void()> ready) override {
-    request_dpi_awareness();
+    request_dpi_awareness(system_dpi_awareness_calls());
     com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    if (!register_class()) {
-      return tl::unexpected(app::ShellError(app::ShellError::Kind::WindowCreation, {}));
-    }
     // No loader, or a loader that knows no runtime, both mean: no runtime.
     if (auto loader = load_webview_loader(); loader && installed_runtime_version(*loader)) {
       loader_ = std::move(*loader);
@@ -81,6 +78,9 @@ class Win32Backend final : public app::Backend {
     state->dark = dark_app_theme();
     state->icon = icon;
 
+    if (!register_class()) {
+      return tl::unexpected(app::ShellError(app::ShellError::Kind::WindowCreation, {}));
+    }
     DWORD style = window_style;
     if (!spec.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
     const std::wstring title = widen(spec.title);
@@ -130,14 +130,18 @@ class Win32Backend final : public app::Backend {
   }
 
  private:
+  // Once per process. A class of that name that this program did not register (another module
+  // of the process took it) would give the window someone else's procedure: a failure too.
   bool register_class() {
+    if (class_registered_) return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     wc.lpfnWndProc = &Win32Backend::window_procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = window_class;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    class_registered_ = RegisterClassExW(&wc) != 0;
+    return class_registered_;
   }
 
   void window_destroyed(WindowState* state) {
@@ -214,6 +218,7 @@ class Win32Backend final : public app::Backend {
  private:
   static inline Win32Backend* instance_ = nullptr;
   bool com_ready_ = false;
+  bool class_registered_ = false;
   std::optional<WebViewLoader> loader_;
   std::vector<std::unique_ptr<WindowState>> windows_;
   std::vector<HICON> icons_;

@@ -17,6 +17,8 @@
 //   FAKE_WEBVIEW2_MESSAGE_<n>  "SOURCE" line, then the posted text; raised as WebMessageReceived
 //   FAKE_WEBVIEW2_SOURCE       what ICoreWebView2::get_Source answers (else the last address
 //                              whose navigation proceeded)
+//   FAKE_WEBVIEW2_TAKE_WINDOW_CLASS  "1": registers the program's window class name for the
+//                              program's module at the runtime query, before the program can
 //   FAKE_WEBVIEW2_THEME        "dark" or "light": the user switches the app theme (the
 //                              per-user value, then WM_SETTINGCHANGE "ImmersiveColorSet" to the
 //                              program's windows, as the system does)
@@ -1372,11 +1374,35 @@ void log_options(void* options) {
 
 bool no_runtime() { return env("FAKE_WEBVIEW2_NO_RUNTIME") == "1"; }
 
+// Whether the program's window class exists yet: when the runtime is asked about, and when the
+// environment is made.
+void log_window_class(const char* when) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  const bool registered = GetClassInfoExW(GetModuleHandleW(nullptr), L"Nuvra Window", &info) != 0;
+  logf("window class \"Nuvra Window\" %s: %s", when, registered ? "registered" : "not registered");
+}
+
+// FAKE_WEBVIEW2_TAKE_WINDOW_CLASS=1: another module of the process registers the program's class
+// name first, so the program's own registration fails.
+void take_window_class() {
+  if (env("FAKE_WEBVIEW2_TAKE_WINDOW_CLASS") != "1") return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Nuvra Window";
+  logf("the fake registers \"Nuvra Window\": %s",
+       RegisterClassExW(&wc) != 0 ? "done" : "refused");
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     GetAvailableCoreWebView2BrowserVersionString(PCWSTR folder, LPWSTR* version) {
   log_line("GetAvailableCoreWebView2BrowserVersionString(" + quoted(folder) + ")");
+  log_window_class("at the runtime query");
+  take_window_class();
   if (version == nullptr) return E_POINTER;
   if (no_runtime()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   *version = co_string(L"143.0.3650.58");
@@ -1388,6 +1414,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
                                              void* handler) {
   log_line("CreateCoreWebView2EnvironmentWithOptions(browserFolder=" + quoted(folder) +
            ", userDataFolder=" + quoted(user_data_folder) + ")");
+  log_window_class("at the environment");
   std::string override_folder = env("WEBVIEW2_USER_DATA_FOLDER");
   if (!override_folder.empty())
     log_line("WEBVIEW2_USER_DATA_FOLDER overrides it: " + quoted(override_folder));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nuvra::win32 {
@@ -88,6 +89,63 @@ TEST_F(AppTheme, DarkOnlyWhenTheUsersAppsAreNotLight) {
   EXPECT_FALSE(dark_app_theme());
   RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
   EXPECT_FALSE(dark_app_theme()) << "no value: light";
+}
+
+// Stand-ins for the system's DPI calls: each records its call and answers as the case says.
+struct DpiCase {
+  const char* name;
+  bool has_context, has_shcore, has_plain;
+  bool v2_works, v1_works, shcore_works;
+  std::vector<std::string> expected;
+};
+std::vector<std::string> dpi_calls;
+const DpiCase* dpi_case = nullptr;
+
+BOOL WINAPI stand_in_context(HANDLE context) {
+  const bool v2 = context == reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+  dpi_calls.push_back(v2 ? "context v2" : context == reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3))
+                                             ? "context v1"
+                                             : "context other");
+  return (v2 ? dpi_case->v2_works : dpi_case->v1_works) ? TRUE : FALSE;
+}
+HRESULT WINAPI stand_in_shcore(int awareness) {
+  dpi_calls.push_back("shcore " + std::to_string(awareness));
+  return dpi_case->shcore_works ? S_OK : E_ACCESSDENIED;
+}
+BOOL WINAPI stand_in_plain() {
+  dpi_calls.push_back("system aware");
+  return TRUE;
+}
+
+TEST(DpiAwareness, EachOlderCallOnlyWhereTheNewerOneIsMissing) {
+  using V = std::vector<std::string>;
+  const DpiCase cases[] = {
+      {"v2 works", true, true, true, true, true, true, V{"context v2"}},
+      {"v2 fails, v1 works", true, true, true, false, true, true, V{"context v2", "context v1"}},
+      // As under Wine: both context calls fail, and the older calls exist.
+      {"both context calls fail", true, true, true, false, false, true,
+       V{"context v2", "context v1"}},
+      {"no context call", false, true, true, false, false, true, V{"shcore 2"}},
+      {"no context call, shcore fails", false, true, true, false, false, false, V{"shcore 2"}},
+      {"only the plain call", false, false, true, false, false, false, V{"system aware"}},
+      {"none of them", false, false, false, false, false, false, V{}},
+  };
+  for (const DpiCase& c : cases) {
+    dpi_case = &c;
+    dpi_calls.clear();
+    request_dpi_awareness(DpiAwarenessCalls{c.has_context ? &stand_in_context : nullptr,
+                                            c.has_shcore ? &stand_in_shcore : nullptr,
+                                            c.has_plain ? &stand_in_plain : nullptr});
+    EXPECT_EQ(dpi_calls, c.expected) << c.name;
+  }
+}
+
+TEST(DpiAwareness, TheSystemsCallsAreFoundWhereTheyLive) {
+  // Wine has all three.
+  const DpiAwarenessCalls calls = system_dpi_awareness_calls();
+  EXPECT_NE(calls.set_context, nullptr);
+  EXPECT_NE(calls.set_awareness, nullptr);
+  EXPECT_NE(calls.set_aware, nullptr);
 }
 
 }  // namespace

@@ -222,8 +222,6 @@ class OneWindow(unittest.TestCase):
         expected = [
             r"^Environment\.CreateCoreWebView2Controller\(parent=a window\)$",
             r"^Controller\.put_Bounds\(0,0,1280,800\)$",
-            r"^Controller\.put_IsVisible\(1\)$",
-            r"^Controller\.MoveFocus\(0\)$",
             r"^Controller\.get_CoreWebView2\(\)$",
             r"^WebView\.get_Settings\(\)$",
             r"^Settings\.put_IsStatusBarEnabled\(0\)$",
@@ -238,6 +236,10 @@ class OneWindow(unittest.TestCase):
             r"^Settings\.put_IsNonClientRegionSupportEnabled\(1\)$",
             r"^WebView\.get_Profile\(\)$",
             r"^Profile\.put_PreferredColorScheme\(1\)$",
+            # Shown and focused once its settings hold, before any handler.
+            r"^Controller\.put_IsVisible\(1\)$",
+            r"^Controller\.MoveFocus\(0\)$",
+            r"^WebView\.add_NavigationStarting\(\)$",
         ]
         at = 0
         for pattern in expected:
@@ -246,6 +248,12 @@ class OneWindow(unittest.TestCase):
             at = found + 1
         # Settings are set once each, and accelerator keys are left alone.
         self.assertEqual(len(self.r.matching(r"^Settings\.put_")), 10)
+        self.assertEqual(len(self.r.matching(r"^Controller\.(put_IsVisible|MoveFocus)\(")), 2)
+
+    def test_the_window_class_is_registered_where_the_window_is_built(self):
+        self.assertEqual(self.r.matching(r"^window class "), [
+            'window class "Nuvra Window" at the runtime query: not registered',
+            'window class "Nuvra Window" at the environment: registered'])
 
     def test_handlers_filters_and_completed_scripts_come_before_navigate(self):
         navigate = self.r.index(r"^WebView\.Navigate\(")
@@ -402,7 +410,20 @@ class NoRuntime(unittest.TestCase):
         self.assertIn("runtime error: Could not find the webview runtime, make sure it is installed",
                       r.stderr)
         self.assertEqual(r.lines, ["GetAvailableCoreWebView2BrowserVersionString(null)",
+                                   'window class "Nuvra Window" at the runtime query: '
+                                   'not registered',
                                    "unloaded: 0 fake object(s) still alive"])
+
+
+class WindowClass(unittest.TestCase):
+    def test_a_class_that_cannot_be_registered_stops_the_setup_hook(self):
+        r = Run({"TAKE_WINDOW_CLASS": "1"}, close_window=False)
+        self.assertIn('the fake registers "Nuvra Window": done', r.lines, r.describe())
+        self.assertEqual(r.exit_code, 101, r.describe())
+        self.assertRegex(r.stderr, r"\nthread 'main' panicked at [^\n]+:\d+:\d+:\n"
+                         r"Failed to setup app: error encountered during setup hook: "
+                         r"failed to create window\n")
+        self.assertEqual(r.matching(r"^CreateCoreWebView2EnvironmentWithOptions"), [])
 
 
 class Theme(unittest.TestCase):
