@@ -13,12 +13,17 @@ namespace nuvra::ipc {
 namespace {
 
 constexpr std::string_view channel_fetch_command = "plugin:__NUVRA_CHANNEL__|fetch";
+constexpr std::string_view opaque_origin = "null";
 
 bool is_http_or_https(const url::ParsedUrl& url) {
   return url.scheme() == "http" || url.scheme() == "https";
 }
 
-bool is_local(const Host& host, const url::ParsedUrl& origin) {
+bool is_local(const Host& host, const Origin& sender) {
+  if (!sender) {
+    return false;
+  }
+  const url::ParsedUrl& origin = *sender;
   const std::optional<std::string_view> origin_host = origin.host_text();
   if (is_http_or_https(origin) && origin_host == "nuvra.localhost") {
     return true;
@@ -74,10 +79,22 @@ Answer channel_fetch(const PageMessage& message) {
 
 }  // namespace
 
+std::optional<Origin> read_origin(std::string_view text) {
+  if (text == opaque_origin) {
+    return Origin();
+  }
+  auto url = url::ParsedUrl::parse(text);
+  if (!url) {
+    return std::nullopt;
+  }
+  return Origin(std::move(*url));
+}
+
 void handle_page_message(const Host& host, PageMessage message, const Respond& respond) {
-  const acl::PageOrigin origin = is_local(host, message.origin)
-                                     ? acl::PageOrigin::local()
-                                     : acl::PageOrigin::remote(std::string(message.origin.href()));
+  const acl::PageOrigin origin =
+      is_local(host, message.origin)
+          ? acl::PageOrigin::local()
+          : acl::PageOrigin::remote(std::string(message.origin ? message.origin->href() : opaque_origin));
 
   if (!same_key(host.invoke_key, message.invoke_key)) {
     // The received value is the page's: escaped, so it cannot start lines of its own.

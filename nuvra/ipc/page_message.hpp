@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,14 @@ struct WebViewLabels {
   std::string webview;
 };
 
+// Where a message comes from: a URL (an origin, or the address of the document), or nothing for
+// an opaque origin (a sandboxed document, a data: frame), which is never local.
+using Origin = std::optional<url::ParsedUrl>;
+
+// An origin as the engine serialises it ("null" when opaque) or an address; nothing when the
+// text is neither.
+std::optional<Origin> read_origin(std::string_view text);
+
 struct PageMessage {
   std::string cmd;
   std::uint32_t callback = 0;
@@ -32,7 +41,7 @@ struct PageMessage {
   Payload payload;
   http::Headers headers;  // transport 1: every request header; transport 2: options.headers
   std::string invoke_key;
-  url::ParsedUrl origin;  // as the engine reports it, never as the message says
+  Origin origin;  // as the engine reports it, never as the message says
   WebViewLabels webview;
 };
 

@@ -123,7 +123,8 @@ tl::expected<PageMessage, std::string> read_request(const std::optional<WebViewL
   if (!origin) {
     return tl::unexpected(std::move(origin.error()));
   }
-  auto origin_url = url::ParsedUrl::parse(*origin);
+  // "null" is an opaque origin's (a sandboxed page's): classed, not refused.
+  auto origin_url = read_origin(*origin);
   if (!origin_url) {
     return tl::unexpected(std::string("Origin header is not a valid URL"));
   }
@@ -299,7 +300,7 @@ std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLa
   if (!message) {
     return console_error(message.error());
   }
-  auto origin = url::ParsedUrl::parse(sender_url);
+  auto origin = read_origin(sender_url);
   if (!origin) {
     return console_error("the address of the page that sent the message is not a valid URL");
   }

@@ -20,9 +20,9 @@ std::optional<http::Response> handle_ipc_request(const Host& host,
                                                  const std::optional<WebViewLabels>& webview,
                                                  const http::Request& request);
 
-// Transport 2: a text posted on the message channel by a document at `sender_url` (the
-// engine's address of the frame that posted it). The script to run in that web view's page,
-// or nothing.
+// Transport 2: a text posted on the message channel by a document whose origin the engine gives
+// as `sender_url` ("null" when opaque; or the address of the document that posted it). The
+// script to run in that web view's page, or nothing.
 std::optional<std::string> handle_posted_text(const Host& host, const WebViewLabels& webview,
                                               std::string_view text, std::string_view sender_url);
 

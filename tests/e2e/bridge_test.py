@@ -122,6 +122,54 @@ def bridge_group(args, site, display, c):
         program.close()
 
 
+# Documents without an address of their own, in the production site's page and in a foreign
+# frame, on both transports: (name, local). Sandboxed documents have an opaque origin; srcdoc and
+# about:blank documents have their creator's.
+ORIGIN_CASES = [((transport + owner + kind).strip(), owner == "top " and kind != "sandboxed")
+                for transport in ("", "channel ") for owner in ("top ", "foreign ")
+                for kind in ("", "sandboxed", "srcdoc", "blank")]
+
+
+def origin_group(args, site, display, c):
+    with open(os.path.join(HERE, "origin_page.js")) as f:
+        site.pages["/origin_page.js"] = ("text/javascript", f.read(), {})
+    for path, headers in [("/", {}), ("/origins", {}), ("/case", {}), ("/keeper", {}), ("/kept", {}),
+                          ("/origins-channel", NO_SCHEME), ("/case-channel", NO_SCHEME),
+                          ("/landing", NO_SCHEME)]:
+        site.pages[path] = page("origins", ["/origin_page.js"]) + (headers,)
+    program = Program(args.program, display,
+                      env={"XDG_DATA_HOME": os.path.join(args.scratch, "origin-data")})
+    try:
+        for name, local in ORIGIN_CASES:
+            got = site.wait_report("origin", 60, name=name)
+            if not c.check(got is not None and got.get("internals") is not False,
+                           f"{name}: the document has the bridge and reports", str(got)):
+                continue
+            text = "Command hello not found" if local else "Command hello not allowed by ACL"
+            c.check(rejected(got["notFound"], text), f"{name}: {text}", str(got["notFound"]))
+            over_channel = name.startswith("channel ")
+            c.check((got["ipcLoads"] == 0) == over_channel,
+                    f"{name}: over the {'message channel' if over_channel else 'scheme'}",
+                    str(got["ipcLoads"]))
+        kept = site.wait_report("origin", 60, name="kept")
+        if c.check(kept is not None, "the production document a kept child was sent to reports"):
+            c.check(kept["log"].get("key") is True, "the keeper has the invoke key", str(kept["log"]))
+            c.check(kept["trapped"] == [],
+                    "channel functions kept past their document post nothing into the next one",
+                    str(kept))
+            c.check(rejected(kept["own"], "Command hello not found") and kept["ipcLoads"] == 0,
+                    "the production document's own command is answered over the channel", str(kept))
+            c.check(all(FALLBACK in w for w in kept["warnings"]),
+                    "no answer for another document reached its callbacks", str(kept["warnings"]))
+        window = program.window()
+        subprocess.run([args.close_window, window or "0"], env=program.env, check=False)
+        c.check(program.wait_exit(15) == 0, "closing the window ends the program with 0")
+        errors = [line for line in program.stderr_text().splitlines() if line]
+        c.check(errors == [], "nothing on standard error", str(errors[:5]))
+    finally:
+        program.close()
+
+
 def suite_page(role):
     """The shared bridge suite as the first script of the document, with this engine's hooks."""
     hooks = {"os": {"sep": "/", "delimiter": ":"}, "foreignFrameUrl": FOREIGN + "/suite?role=frame"}
@@ -151,11 +199,15 @@ def suite_group(args, site, display, c):
         program.close()
 
 
+GROUPS = {"bridge": bridge_group, "origins": origin_group, "suite": suite_group}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--suite", required=True)
+    parser.add_argument("--only", choices=sorted(GROUPS), help="run this group alone")
     args = parser.parse_args()
     scratch = tempfile.TemporaryDirectory(prefix="korvane-bridge-")
     args.scratch = scratch.name
@@ -163,8 +215,9 @@ def main():
     display = Display()
     checks = Checks()
     try:
-        bridge_group(args, site, display, checks)
-        suite_group(args, site, display, checks)
+        for name, group in GROUPS.items():
+            if args.only in (None, name):
+                group(args, site, display, checks)
     finally:
         display.close()
         site.stop()

@@ -204,7 +204,15 @@ std::vector<RequestCase> request_cases() {
        .text = "missing Origin header"},
       {.name = "UnprintableOrigin", .changes = {{"Origin", "https://a\x0b"}}, .status = 500, .response = s,
        .text = "Origin header value must be a string"},
-      {.name = "OpaqueOrigin", .changes = {{"Origin", "null"}}, .status = 500, .response = s,
+      // An opaque origin (a sandboxed page, even the production site's) is never local.
+      {.name = "OpaqueOrigin", .changes = {{"Origin", "null"}}, .text = refused("hello")},
+      {.name = "OpaqueOriginChannelFetch", .path = channel_path, .changes = {{"Origin", "null"}, {"Nuvra-Channel-Id", "7"}},
+       .text = json_text("data not found")},
+      {.name = "OriginNotAUrl", .changes = {{"Origin", "korvane.halvex.com"}}, .status = 500, .response = s,
+       .text = "Origin header is not a valid URL"},
+      {.name = "OriginNullInOtherCase", .changes = {{"Origin", "Null"}}, .status = 500, .response = s,
+       .text = "Origin header is not a valid URL"},
+      {.name = "OriginEmpty", .changes = {{"Origin", ""}}, .status = 500, .response = s,
        .text = "Origin header is not a valid URL"},
       {.name = "OriginCheckedBeforeCallback", .changes = {{"Origin", absent}, {"Nuvra-Callback", absent}},
        .status = 500, .response = s, .text = "missing Origin header"},
@@ -284,7 +292,7 @@ TEST(IpcRequestBody, PayloadReachesTheHandlerAsSent) {
     EXPECT_EQ(seen->payload, row.payload) << row.body;
     EXPECT_EQ(seen->callback, 11u);
     EXPECT_EQ(seen->error, 22u);
-    EXPECT_EQ(seen->origin.href(), "https://korvane.halvex.com/");
+    EXPECT_EQ(seen->origin->href(), "https://korvane.halvex.com/");
     EXPECT_EQ(nuvra::http::find_header(seen->headers, "nuvra-invoke-key"), key);
   }
 }
@@ -372,6 +380,13 @@ std::vector<PostedCase> posted_cases() {
       {"AppCommandFromProduction", posted("hello"), "https://korvane.halvex.com/a/b?c#d", rejection(not_found("hello"))},
       {"AppCommandFromForeignFrame", posted("hello"), "https://foreign.example/frame.html", rejection(refused("hello"))},
       {"AppCommandFromAboutBlankFrame", posted("hello"), "about:blank", rejection(refused("hello"))},
+      // What the engine gives as a document's origin: the production site's, or opaque.
+      {"AppCommandFromProductionOrigin", posted("hello"), "https://korvane.halvex.com", rejection(not_found("hello"))},
+      {"AppCommandFromOpaqueOrigin", posted("hello"), "null", rejection(refused("hello"))},
+      {"WindowTitleFromOpaqueOrigin", posted("plugin:window|title"), "null", rejection(refused("plugin:window|title"))},
+      {"ChannelFetchFromOpaqueOrigin", posted(fetch, {{"headers", {{"Nuvra-Channel-Id", "12"}}}}), "null",
+       rejection(json_text("data not found"))},
+      {"SenderNullInOtherCase", posted("x"), "NULL", console_error("the address of the page")},
       {"ChannelFetchWithoutHeaders", posted(fetch, {{"customProtocolIpcBlocked", true}}), std::string(production),
        rejection(json_text("missing channel id header"))},
       {"ChannelFetchWithId", posted(fetch, {{"headers", {{"Nuvra-Channel-Id", "12"}}}}), std::string(production),

@@ -1,6 +1,6 @@
 // The page bridge's half in the web process: serves the custom schemes' http addresses inside the
-// process, keeps mixed-content blocking for every other plain-http load, and gives each frame a
-// message channel whose sender is the frame itself.
+// process, keeps mixed-content blocking for every other plain-http load, and gives each document a
+// message channel whose sender is that document.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
@@ -68,7 +68,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   return FALSE;
 }
 
-// One frame's channel: holds the frame weakly, so a closed frame's function posts nothing.
+// One document's channel. The frame outlives its documents, so the function is checked against
+// the frame's current document whenever it is called, and its answers whenever they come back.
 struct Channel {
   GWeakRef page;
   GWeakRef frame;
@@ -80,6 +81,45 @@ void free_channel(gpointer data) {
   g_weak_ref_clear(&channel->frame);
   delete channel;
 }
+
+// Whether `document` (a context of the page's world) is what the frame shows now.
+bool shows(WebKitFrame* frame, JSCContext* document) {
+  JSCContext* current = webkit_frame_get_js_context(frame);
+  const bool same = current == document;
+  if (current != nullptr) g_object_unref(current);
+  return same;
+}
+
+// A world of the module's own: the page's scripts cannot reach its globals, so what it reads of
+// the document is the engine's, whatever the page redefined on its window.
+WebKitScriptWorld* reading_world() {
+  static WebKitScriptWorld* world = webkit_script_world_new();
+  return world;
+}
+
+// The frame's document's origin as the engine serialises it: "null" when opaque (sandboxed,
+// data:), the creator's for a document that inherits it (srcdoc, about:blank). Empty if unread.
+std::string document_origin(WebKitFrame* frame) {
+  std::string origin;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, reading_world());
+  if (context == nullptr) return origin;
+  JSCValue* value = jsc_context_get_value(context, "origin");
+  if (value != nullptr && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    origin = text;
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return origin;
+}
+
+// A message on its way: where its answer may run.
+struct Pending {
+  GWeakRef frame;
+  JSCContext* document;
+};
 
 // window.__NUVRA_INTERNALS__.runCallback(id, value), as the answer's script would call it,
 // without compiling a script for every answer.
@@ -101,47 +141,59 @@ void run_callback(JSCContext* context, guint32 id, const char* json) {
   g_object_unref(internals);
 }
 
-// The answer runs in the document that posted, never in another frame's or a later one.
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* context = static_cast<JSCContext*>(data);
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
-  if (reply != nullptr) {
-    GVariant* parameters = webkit_user_message_get_parameters(reply);
-    if (parameters != nullptr &&
-        g_variant_is_of_type(parameters,
-                             G_VARIANT_TYPE(nuvra::gtk::bridge::posted_text_reply_type))) {
-      gboolean call = FALSE;
-      guint32 id = 0;
-      const char* text = nullptr;
-      g_variant_get(parameters, "(bu&s)", &call, &id, &text);
-      if (call) {
-        run_callback(context, id, text);
-      } else if (text != nullptr && text[0] != '\0') {
-        JSCValue* ignored = jsc_context_evaluate(context, text, -1);
-        if (ignored != nullptr) g_object_unref(ignored);
-      }
-      jsc_context_clear_exception(context);
-    }
-    g_object_unref(reply);
+void run_reply(JSCContext* context, GVariant* parameters) {
+  if (parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(nuvra::gtk::bridge::posted_text_reply_type))) {
+    return;
   }
-  g_object_unref(context);
+  gboolean call = FALSE;
+  guint32 id = 0;
+  const char* text = nullptr;
+  g_variant_get(parameters, "(bu&s)", &call, &id, &text);
+  if (call) {
+    run_callback(context, id, text);
+  } else if (text != nullptr && text[0] != '\0') {
+    JSCValue* ignored = jsc_context_evaluate(context, text, -1);
+    if (ignored != nullptr) g_object_unref(ignored);
+  }
+  jsc_context_clear_exception(context);
 }
 
+// The answer runs in the document that posted, while the frame still shows it; an answer for a
+// document that has gone is dropped.
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&pending->frame));
+  if (reply != nullptr && frame != nullptr && shows(frame, pending->document)) {
+    run_reply(pending->document, webkit_user_message_get_parameters(reply));
+  }
+  if (frame != nullptr) g_object_unref(frame);
+  if (reply != nullptr) g_object_unref(reply);
+  g_weak_ref_clear(&pending->frame);
+  g_object_unref(pending->document);
+  delete pending;
+}
+
+// Posts as the document the function was given to, and only while its frame shows it: a function
+// kept by another document after the frame moved on posts nothing.
 void post_text(const char* text, gpointer data) {
   auto* channel = static_cast<Channel*>(data);
+  JSCContext* own = jsc_context_get_current();  // the function's own document, whoever calls it
   auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&channel->page));
   auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&channel->frame));
-  JSCContext* context = frame != nullptr ? webkit_frame_get_js_context(frame) : nullptr;
-  if (page != nullptr && frame != nullptr && context != nullptr) {
-    const char* uri = webkit_frame_get_uri(frame);
-    GVariant* parameters = g_variant_new("(ss)", text != nullptr ? text : "", uri != nullptr ? uri : "");
-    WebKitUserMessage* message =
-        webkit_user_message_new(nuvra::gtk::bridge::posted_text_message, parameters);
-    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, context);
-    context = nullptr;  // on_reply releases it
+  if (page != nullptr && frame != nullptr && own != nullptr && shows(frame, own)) {
+    const std::string origin = document_origin(frame);
+    if (!origin.empty()) {
+      GVariant* parameters = g_variant_new("(ss)", text != nullptr ? text : "", origin.c_str());
+      WebKitUserMessage* message =
+          webkit_user_message_new(nuvra::gtk::bridge::posted_text_message, parameters);
+      auto* pending = new Pending{{}, JSC_CONTEXT(g_object_ref(own))};
+      g_weak_ref_init(&pending->frame, frame);
+      webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+    }
   }
-  if (context != nullptr) g_object_unref(context);
   if (frame != nullptr) g_object_unref(frame);
   if (page != nullptr) g_object_unref(page);
 }
