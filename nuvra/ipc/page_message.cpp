@@ -7,7 +7,6 @@
 
 #include "nuvra/http/header_text.hpp"
 #include "nuvra/ipc/numeric_header.hpp"
-#include "nuvra/scripts/document_scripts.hpp"
 
 namespace nuvra::ipc {
 namespace {
@@ -55,6 +54,34 @@ bool same_key(std::string_view expected, std::string_view received) {
   return difference == 0;
 }
 
+// How much of a wrong key a diagnostic shows: any frame can send one, of any length.
+constexpr std::size_t shown_key_bytes = 64;
+
+// The start of a page's text on one line of plain ASCII: quoted, with every byte outside
+// printable ASCII written as \xNN; "..." after the quote when it was cut.
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : text.substr(0, shown_key_bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xf];
+    }
+  }
+  out += '"';
+  if (text.size() > shown_key_bytes) {
+    out += "...";
+  }
+  return out;
+}
+
 void report(const Host& host, const std::string& line) {
   if (host.diagnostic) {
     host.diagnostic(line);
@@ -97,9 +124,8 @@ void handle_page_message(const Host& host, PageMessage message, const Respond& r
           : acl::PageOrigin::remote(std::string(message.origin ? message.origin->href() : opaque_origin));
 
   if (!same_key(host.invoke_key, message.invoke_key)) {
-    // The received value is the page's: escaped, so it cannot start lines of its own.
-    report(host, "a page message carried a wrong __NUVRA_INVOKE_KEY__: " +
-                     scripts::script_literal(message.invoke_key) + "; it is dropped");
+    report(host, "a page message carried a wrong __NUVRA_INVOKE_KEY__: " + shown(message.invoke_key) +
+                     " (" + std::to_string(message.invoke_key.size()) + " bytes); it is dropped");
     return;
   }
 

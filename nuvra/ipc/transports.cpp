@@ -9,6 +9,7 @@
 #include "nuvra/http/media_type.hpp"
 #include "nuvra/http/percent_decoding.hpp"
 #include "nuvra/ipc/numeric_header.hpp"
+#include "nuvra/ipc/page_json.hpp"
 #include "nuvra/scripts/document_scripts.hpp"
 
 namespace nuvra::ipc {
@@ -34,17 +35,6 @@ http::Response plain_text(std::uint16_t status, std::string_view text) {
 }
 
 using Checked = tl::expected<std::string, std::string>;
-
-// The JSON value, or the parser's own words. A number too large for a double is reported
-// as out of range, not as a parse error: both are the page's fault.
-template <typename Input>
-tl::expected<nlohmann::json, std::string> parse_json(const Input& input) {
-  try {
-    return nlohmann::json::parse(input);
-  } catch (const nlohmann::json::exception& e) {
-    return tl::unexpected(std::string(e.what()));
-  }
-}
 
 // A header that must be there and readable as text.
 Checked text_header(const http::Headers& headers, std::string_view name, std::string missing,
@@ -82,13 +72,15 @@ std::string media_type_of(const http::Headers& headers) {
   return std::string(*value);
 }
 
-// Steps 2 to 9 of a POST: the message, or the text of the first check that fails.
-tl::expected<PageMessage, std::string> read_request(const std::optional<WebViewLabels>& webview,
+// Steps 2 to 8 of a POST, and the kind of body step 9 reads: the message without its payload,
+// or the text of the first check that fails.
+tl::expected<IpcRequestHead, std::string> read_head(const std::optional<WebViewLabels>& webview,
                                                     const http::Request& request) {
   if (!webview) {
     return tl::unexpected(std::string("failed to acquire webview reference"));
   }
-  PageMessage message;
+  IpcRequestHead head;
+  PageMessage& message = head.message;
   message.webview = *webview;
 
   const auto address = url::ParsedUrl::parse(request.url);
@@ -141,25 +133,26 @@ tl::expected<PageMessage, std::string> read_request(const std::optional<WebViewL
   }
   message.error = *error;
 
+  // The type decides step 9 alone: a type of neither kind fails whatever the body holds.
   const std::string essence = content_type->essence();
-  if (essence == octet_stream) {
-    message.payload = request.body;
-  } else if (essence == json_type) {
-    if (request.body.empty()) {
-      message.payload = nlohmann::json::object();
-    } else {
-      auto body = parse_json(request.body);
-      if (!body) {
-        return tl::unexpected(std::move(body.error()));
-      }
-      message.payload = std::move(*body);
-    }
-  } else {
+  if (essence != octet_stream && essence != json_type) {
     return tl::unexpected("content type " + http::serialize_media_type(*content_type) +
                           " is not implemented");
   }
+  head.json_body = essence == json_type;
   message.headers = request.headers;
-  return message;
+  return head;
+}
+
+// Step 9: the payload by the kind of body.
+tl::expected<Payload, std::string> read_payload(bool json_body, std::vector<std::uint8_t> body) {
+  if (!json_body) {
+    return body;
+  }
+  if (body.empty()) {
+    return nlohmann::json::object();
+  }
+  return parse_page_json(body);
 }
 
 // The value of an answer as JSON text; raw bytes go as an array of their values. Texts meant
@@ -192,11 +185,11 @@ std::string console_error(std::string_view text) {
 
 // The fields of a posted text, or the reading error.
 tl::expected<PageMessage, std::string> read_posted(std::string_view text) {
-  const auto parsed = parse_json(text);
+  auto parsed = parse_page_json(text);
   if (!parsed) {
     return tl::unexpected(parsed.error());
   }
-  const nlohmann::json& json = *parsed;
+  nlohmann::json& json = *parsed;
   if (!json.is_object()) {
     return tl::unexpected(std::string("a page message must be a JSON object"));
   }
@@ -221,7 +214,7 @@ tl::expected<PageMessage, std::string> read_posted(std::string_view text) {
   }
   message.invoke_key = key->get<std::string>();
   const auto payload = json.find("payload");
-  message.payload = payload == json.end() ? nlohmann::json() : *payload;
+  message.payload = payload == json.end() ? nlohmann::json() : std::move(*payload);
 
   const auto options = json.find("options");
   if (options != json.end() && !options->is_null()) {
@@ -268,30 +261,51 @@ std::string_view asset_type(std::string_view key) {
 
 }  // namespace
 
-std::optional<http::Response> handle_ipc_request(const Host& host,
-                                                 const std::optional<WebViewLabels>& webview,
-                                                 const http::Request& request) {
+std::variant<http::Response, IpcRequestHead> read_ipc_head(
+    const std::optional<WebViewLabels>& webview, const http::Request& request) {
   if (request.method == "OPTIONS") {
     return ipc_response(200, {{"Access-Control-Allow-Headers", "*"}}, {});
   }
   if (request.method != "POST") {
     return plain_text(405, "only POST and OPTIONS are allowed");
   }
-  auto message = read_request(webview, request);
-  if (!message) {
-    return plain_text(500, message.error());
+  auto head = read_head(webview, request);
+  if (!head) {
+    return plain_text(500, head.error());
   }
+  return std::move(*head);
+}
+
+std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead head,
+                                              std::vector<std::uint8_t> body) {
+  auto payload = read_payload(head.json_body, std::move(body));
+  if (!payload) {
+    return plain_text(500, payload.error());
+  }
+  head.message.payload = std::move(*payload);
   std::optional<Answer> answer;
-  handle_page_message(host, std::move(*message), [&answer](Answer given) { answer = std::move(given); });
+  handle_page_message(host, std::move(head.message),
+                      [&answer](Answer given) { answer = std::move(given); });
   if (!answer) {
     return std::nullopt;
   }
   const bool raw = std::holds_alternative<std::vector<std::uint8_t>>(answer->value);
   http::Headers headers{{"Nuvra-Response", answer->ok ? "ok" : "error"},
                         {"Content-Type", std::string(raw ? octet_stream : json_type)}};
-  std::vector<std::uint8_t> body =
-      raw ? std::get<std::vector<std::uint8_t>>(std::move(answer->value)) : bytes_of(json_text(answer->value, false));
-  return ipc_response(200, std::move(headers), std::move(body));
+  std::vector<std::uint8_t> answer_body =
+      raw ? std::get<std::vector<std::uint8_t>>(std::move(answer->value))
+          : bytes_of(json_text(answer->value, false));
+  return ipc_response(200, std::move(headers), std::move(answer_body));
+}
+
+std::optional<http::Response> handle_ipc_request(const Host& host,
+                                                 const std::optional<WebViewLabels>& webview,
+                                                 const http::Request& request) {
+  auto head = read_ipc_head(webview, request);
+  if (auto* response = std::get_if<http::Response>(&head)) {
+    return std::move(*response);
+  }
+  return answer_ipc_body(host, std::get<IpcRequestHead>(std::move(head)), request.body);
 }
 
 std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,

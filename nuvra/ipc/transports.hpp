@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "nuvra/assets/asset_table.hpp"
 #include "nuvra/http/exchange.hpp"
@@ -19,6 +20,18 @@ namespace nuvra::ipc {
 std::optional<http::Response> handle_ipc_request(const Host& host,
                                                  const std::optional<WebViewLabels>& webview,
                                                  const http::Request& request);
+
+// The same in two steps, for a backend that reads the body only when an answer needs it:
+// first what needs no body (method, web view, command name, headers; request.body unused),
+// which answers at once or gives the message without its payload; then the body.
+struct IpcRequestHead {
+  PageMessage message;     // every field but the payload
+  bool json_body = false;  // the body is read as JSON, else kept as raw bytes
+};
+std::variant<http::Response, IpcRequestHead> read_ipc_head(
+    const std::optional<WebViewLabels>& webview, const http::Request& request);
+std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead head,
+                                              std::vector<std::uint8_t> body);
 
 // Transport 2: a text posted on the message channel by a document whose origin the engine gives
 // as `sender_url` ("null" when opaque; or the address of the document that posted it). The

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nuvra/http/header_text.hpp"
+#include "nuvra/ipc/page_json.hpp"
 #include "nuvra/ipc/page_message.hpp"
 #include "nuvra/ipc/transports.hpp"
 
@@ -297,30 +298,45 @@ TEST(IpcRequestBody, PayloadReachesTheHandlerAsSent) {
   }
 }
 
-// A wrong key gets no answer on either transport, and one line that never shows the real key.
-TEST(WrongInvokeKey, IsNotAnsweredAndLeavesOneLine) {
-  const std::vector<std::string> wrong{"", "r5#l2)Ja=NhN!ez$hE0", "r5#l2)Ja=NhN!ez$hE0xx",
-                                       "q5#l2)Ja=NhN!ez$hE0x", "two\nlines\r\x1b[2J"};
-  for (const std::string& received : wrong) {
+// A wrong key gets no answer on either transport, and one short line that shows the start of
+// what was received, escaped, and its length, never the real key.
+TEST(WrongInvokeKey, IsNotAnsweredAndLeavesOneShortLine) {
+  struct Row {
+    std::string received;
+    std::string shown;  // in the line, after the name
+  };
+  const std::string big = std::string(10 * 1024 * 1024, 'k') + "\n";
+  const std::vector<Row> rows{
+      {"", "\"\" (0 bytes)"},
+      {"r5#l2)Ja=NhN!ez$hE0", "\"r5#l2)Ja=NhN!ez$hE0\" (19 bytes)"},
+      {"r5#l2)Ja=NhN!ez$hE0xx", "\"r5#l2)Ja=NhN!ez$hE0xx\" (21 bytes)"},
+      {"q5#l2)Ja=NhN!ez$hE0x", "\"q5#l2)Ja=NhN!ez$hE0x\" (20 bytes)"},
+      {"say \"hi\" \\", "\"say \\\"hi\\\" \\\\\" (10 bytes)"},
+      {"two\nlines\r\x1b[2J\t\x7f", "\"two\\x0alines\\x0d\\x1b[2J\\x09\\x7f\" (16 bytes)"},
+      {"\xc3\xa9t\xc3\xa9", "\"\\xc3\\xa9t\\xc3\\xa9\" (5 bytes)"},
+      {big, "\"" + std::string(64, 'k') + "\"... (10485761 bytes)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown);
+    const std::string line = "a page message carried a wrong __NUVRA_INVOKE_KEY__: " + row.shown + "; it is dropped";
     HostFixture scheme;
-    if (nuvra::http::is_printable_ascii(received)) {
+    if (nuvra::http::is_printable_ascii(row.received)) {
       EXPECT_FALSE(handle_ipc_request(scheme.host, main_labels,
-                                      make_request({.changes = {{"Nuvra-Invoke-Key", received}}})));
-      EXPECT_EQ(scheme.lines.size(), 1u);
+                                      make_request({.changes = {{"Nuvra-Invoke-Key", row.received}}})));
+      EXPECT_EQ(scheme.lines, std::vector<std::string>{line});
     }
     HostFixture channel;
     const nlohmann::json text{{"cmd", "hello"}, {"callback", 1}, {"error", 2}, {"payload", {}},
-                              {"__NUVRA_INVOKE_KEY__", received}};
+                              {"__NUVRA_INVOKE_KEY__", row.received}};
     EXPECT_FALSE(handle_posted_text(channel.host, main_labels, text.dump(), production));
-    ASSERT_EQ(channel.lines.size(), 1u);
-    for (const std::string& line : {channel.lines[0], scheme.lines.empty() ? "" : scheme.lines[0]}) {
-      if (received.find(key) == std::string::npos) {
-        EXPECT_EQ(line.find(key), std::string::npos) << line;
-      }
-      EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    EXPECT_EQ(channel.lines, std::vector<std::string>{line});
+    if (row.received.find(key) == std::string::npos) {
+      EXPECT_EQ(line.find(key), std::string::npos);
     }
-    EXPECT_NE(channel.lines[0].find("__NUVRA_INVOKE_KEY__"), std::string::npos);
-    EXPECT_NE(channel.lines[0].find(nlohmann::json(received).dump()), std::string::npos) << channel.lines[0];
+    EXPECT_EQ(line.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                                     "abcdefghijklmnopqrstuvwxyz{|}~"),
+              std::string::npos);
+    EXPECT_LT(line.size(), 200u);
   }
 }
 
@@ -346,6 +362,81 @@ std::string rejection(const std::string& json) {
 
 std::string console_error(std::string_view start) {
   return "console.error(\"" + std::string(start);
+}
+
+// A page's JSON nested `depth` levels (arrays, or objects of one member) around `inner`.
+std::string nested(bool objects, std::size_t depth, std::string_view inner) {
+  std::string text;
+  text.reserve(depth * 6 + inner.size());
+  for (std::size_t i = 0; i < depth; ++i) {
+    text += objects ? "{\"a\":" : "[";
+  }
+  text += inner;
+  text.append(depth, objects ? '}' : ']');
+  return text;
+}
+
+// Past the depth bound a text is unreadable on both transports, however deep it goes; up to it
+// the message is answered as usual.
+TEST(DeepJson, PastTheBoundIsAnUnreadableMessageOnBothTransports) {
+  struct Row {
+    bool objects;
+    std::size_t depth;  // of the whole text: the posted message is one level of it
+    bool readable;
+  };
+  const std::string too_deep = "deeper than " + std::to_string(max_page_json_depth) + " levels";
+  const std::vector<Row> rows{{false, max_page_json_depth, true},      {true, max_page_json_depth, true},
+                              {false, max_page_json_depth + 1, false}, {true, max_page_json_depth + 1, false},
+                              {false, 1000000, false},                 {true, 1000000, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE((row.objects ? "objects " : "arrays ") + std::to_string(row.depth));
+    HostFixture scheme;
+    const std::optional<Response> response =
+        handle_ipc_request(scheme.host, main_labels, make_request({.body = nested(row.objects, row.depth, "1")}));
+    ASSERT_TRUE(response);
+    if (row.readable) {
+      EXPECT_EQ(text_of(response->body), not_found("hello"));
+    } else {
+      EXPECT_EQ(response->status, 500);
+      EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
+      EXPECT_NE(text_of(response->body).find(too_deep), std::string::npos) << text_of(response->body);
+    }
+
+    HostFixture channel;
+    const std::string message = posted("hello");
+    const std::string text = message.substr(0, message.size() - 1) + ",\"deep\":" +
+                             nested(row.objects, row.depth - 1, "1") + "}";
+    const std::optional<std::string> script = handle_posted_text(channel.host, main_labels, text, production);
+    ASSERT_TRUE(script);
+    if (row.readable) {
+      EXPECT_EQ(*script, "window.__NUVRA_INTERNALS__.runCallback(4, " + not_found("hello") + ")");
+    } else {
+      EXPECT_TRUE(script->starts_with("console.error(\"")) << script->substr(0, 80);
+      EXPECT_NE(script->find(too_deep), std::string::npos) << script->substr(0, 200);
+    }
+    EXPECT_TRUE(scheme.lines.empty() && channel.lines.empty());
+  }
+}
+
+// Unclosed, in the payload, as a wrong key: the bound stops each before anything copies it.
+TEST(DeepJson, HoldsWhereverTheNestingIs) {
+  const std::string deep = nested(false, 1000000, "1");
+  const std::string unclosed(1000000, '[');
+  HostFixture fixture;
+  for (const std::string& body : {unclosed, deep.substr(0, deep.size() / 2)}) {
+    const std::optional<Response> response =
+        handle_ipc_request(fixture.host, main_labels, make_request({.body = body}));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 500);
+  }
+  const nlohmann::json wrong{{"cmd", "hello"}, {"callback", 1}, {"error", 2}, {"__NUVRA_INVOKE_KEY__", "x"}};
+  for (const std::string& text : {unclosed, "{\"payload\":" + deep + "," + wrong.dump().substr(1),
+                                  wrong.dump().substr(0, wrong.dump().size() - 1) + ",\"payload\":" + deep + "}"}) {
+    const std::optional<std::string> script = handle_posted_text(fixture.host, main_labels, text, production);
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->starts_with("console.error(\"")) << script->substr(0, 80);
+  }
+  EXPECT_TRUE(fixture.lines.empty());
 }
 
 class PostedText : public testing::TestWithParam<PostedCase> {};
