@@ -125,6 +125,25 @@ TEST_P(IpcRequest, IsAnsweredAsThePageExpects) {
     EXPECT_EQ(header(*response, "Content-Type"), "text/plain");
   }
   EXPECT_TRUE(fixture.lines.empty());
+
+  // The same in two steps: every answer of the table but a command's comes before the body.
+  Request head_only = make_request(c);
+  head_only.body.clear();
+  auto head = read_ipc_head(webview, head_only);
+  if (c.response == "<absent>") {
+    const auto* early = std::get_if<Response>(&head);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, response->status);
+    EXPECT_EQ(early->headers, response->headers);
+    EXPECT_EQ(early->body, response->body);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<IpcRequestHead>(head));
+  const std::optional<Response> later =
+      answer_ipc_body(fixture.host, std::get<IpcRequestHead>(std::move(head)), make_request(c).body);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->body, response->body);
+  EXPECT_EQ(later->headers, response->headers);
 }
 
 std::vector<RequestCase> request_cases() {
