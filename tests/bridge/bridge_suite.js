@@ -26,7 +26,7 @@
   const early = snapshotGlobals();
 
   // What the page sees of transport 1 (through fetch) and of the console.
-  const observed = { requests: [], warnings: [], rejections: [] };
+  const observed = { requests: [], warnings: [], errors: [], rejections: [] };
   let transport1Broken = false;
   let fetchThrows = false;
   const pageFetch = window.fetch;
@@ -48,6 +48,11 @@
   console.warn = function (...args) {
     observed.warnings.push(args.map(String).join(' '));
     return pageWarn.apply(this, args);
+  };
+  const pageError = console.error;
+  console.error = function (...args) {
+    observed.errors.push(args.map(String).join(' '));
+    return pageError.apply(this, args);
   };
   window.addEventListener('unhandledrejection', (event) => {
     observed.rejections.push(event.reason);
@@ -321,6 +326,33 @@
     });
   }
 
+  // JSON nested a million deep, sent without the key by both transports: each is answered as an
+  // unreadable message (a console error; status 500), and the host goes on answering.
+  async function deepCases() {
+    const depth = 1000000;
+    const deep = '['.repeat(depth) + ']'.repeat(depth);
+    const before = observed.errors.length;
+    window.ipc.postMessage('{"cmd":"hello","callback":1,"error":2,"__NUVRA_INVOKE_KEY__":"not-the-key",' +
+      '"options":{"customProtocolIpcBlocked":true},"payload":' + deep + '}');
+    await checkAsync('a million deep on transport 2: a console error', async () => {
+      for (let i = 0; i < settleLimit / 20 && observed.errors.length === before; ++i) await new Promise((r) => setTimeout(r, 20));
+      const got = observed.errors.slice(before);
+      return (got.length === 1 && got[0].includes('deeper than')) || JSON.stringify(got.map((e) => e.slice(0, 200)));
+    });
+    const post = (headers) => settle(pageFetch.call(window, 'http://ipc.localhost/hello', { method: 'POST', body: deep, headers })
+      .then(async (r) => [r.status, await r.text()]));
+    await checkAsync('a million deep on transport 1, without any bridge header: refused at once', async () => {
+      const got = await post({});
+      return same(got, ['fulfilled', [500, 'missing Nuvra-Invoke-Key header']]) || JSON.stringify(got);
+    });
+    await checkAsync('a million deep on transport 1, with a wrong key: an unreadable body', async () => {
+      const got = await post({ 'Content-Type': 'application/json', 'Nuvra-Callback': '1', 'Nuvra-Error': '2',
+        'Nuvra-Invoke-Key': 'not-the-key' });
+      return (got[0] === 'fulfilled' && got[1][0] === 500 && got[1][1].includes('deeper than')) ||
+        JSON.stringify(got).slice(0, 300);
+    });
+  }
+
   function runCallbackCase() {
     check('runCallback of an unknown id only warns', () => {
       const before = observed.warnings.length;
@@ -363,6 +395,7 @@
   async function frameMain() {
     try {
       globalCases();
+      await deepCases();
       await answerCases('transport 1', false);
       await breakTransport1();
       await answerCases('transport 2', false);
