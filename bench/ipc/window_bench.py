@@ -7,6 +7,12 @@ bench-ipc-window wrapper does).
 Each round starts each program once; the page times `calls` sequential calls (call to settled
 promise) after a warm-up and reports the mean per call (the engine rounds performance.now() to
 whole milliseconds, so single calls cannot be timed).
+
+The stall case: while a frame of another origin posts a large body on the "ipc" scheme (without
+any bridge header, or with all of them, a wrong key and a body that is no JSON, answered once
+it has been read), the site's page times its small
+commands one by one (whole milliseconds), beside the same commands before the frame was made;
+and, for what the engine itself costs, while the frame posts the same body to its own server.
 """
 import argparse
 import os
@@ -20,7 +26,7 @@ sys.dont_write_bytecode = True
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e")
 sys.path.insert(0, TESTS)
 from harness import Display, Program  # noqa: E402
-from https_site import SITE, Site  # noqa: E402
+from https_site import FOREIGN, SITE, Site  # noqa: E402
 
 MEASURE = r"""
 async function timed(call, calls) {
@@ -60,6 +66,49 @@ addEventListener('load', async () => {
 
 NO_SCHEME = {"Content-Security-Policy": "connect-src " + SITE}
 
+STALL = MEASURE + r"""
+const params = new URLSearchParams(location.search);
+const SMALL = Number(params.get('small') || 20);
+async function latencies() {
+  const out = [];
+  for (let i = 0; i < SMALL; i++) {
+    const start = performance.now();
+    await refused();
+    out.push(performance.now() - start);
+  }
+  return out;
+}
+addEventListener('load', async () => {
+  for (let i = 0; i < 100; i++) await refused();
+  const quiet = await latencies();
+  const sending = new Promise((resolve) => addEventListener('message', (e) => { if (e.data === 'sending') resolve(); }));
+  const sent = new Promise((resolve) => addEventListener('message', (e) => { if (e.data && e.data.sent) resolve(e.data); }));
+  const frame = document.createElement('iframe');
+  frame.src = params.get('frame') + '/stall-frame?' + params.toString();
+  document.body.appendChild(frame);
+  await sending;
+  const start = performance.now();
+  const busy = await latencies();
+  const total = performance.now() - start;
+  const big = await sent;
+  await report('stall', { quiet, busy, total, big });
+});
+"""
+
+STALL_FRAME = r"""
+const params = new URLSearchParams(location.search);
+const body = new Uint8Array(Number(params.get('mb')) * 1024 * 1024);
+const headers = params.get('headers') === '1'
+  ? { 'Content-Type': 'application/json', 'Nuvra-Callback': '1', 'Nuvra-Error': '2',
+      'Nuvra-Invoke-Key': 'not the key of this run' }
+  : {};
+const start = performance.now();
+const done = (status) => parent.postMessage({ sent: true, status, ms: performance.now() - start }, '*');
+const target = params.get('headers') === 'server' ? '/sink' : 'http://ipc.localhost/hello';
+fetch(target, { method: 'POST', body, headers }).then((r) => done(r.status), () => done('failed'));
+parent.postMessage('sending', '*');
+"""
+
 
 def html(script):
     return "<!doctype html><html><head><script src='/%s'></script></head><body></body></html>" % script
@@ -93,17 +142,29 @@ def pss_kib(pid):
     return total
 
 
-def await_round_trip(site):
-    """An event set when the page reports its round trip, and the dict that report fills."""
+def await_report(site, kind="round trip"):
+    """An event set when the page reports `kind`, and the dict that report fills."""
     measured = threading.Event()
     got = {}
 
     def on_report(entry):
-        if entry.get("kind") == "round trip":
+        if entry.get("kind") == kind:
             got.update(entry)
             measured.set()
     site.on_report = on_report
     return measured, got
+
+
+def run_page(args, site, display, scratch, target, kind, timeout):
+    """Starts the program on `target` (a path and query of the site); its page's report, or None."""
+    measured, got = await_report(site, kind)
+    site.pages["/start.js"] = ("text/javascript", "location.replace(%r);" % target, {})
+    site.pages["/"] = ("text/html", html("start.js"), {})
+    program = Program(args.program, display, env={"XDG_DATA_HOME": os.path.join(scratch, "data")})
+    try:
+        return got if measured.wait(timeout) else None
+    finally:
+        program.close()
 
 
 def main():
@@ -114,6 +175,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--calls", type=int, default=1000)
     parser.add_argument("--commands", type=int, default=100000)
+    parser.add_argument("--stall-rounds", type=int, default=3)
+    parser.add_argument("--stall-mb", type=int, default=200)
     args = parser.parse_args()
     scratch = tempfile.TemporaryDirectory(prefix="korvane-bench-ipc-")
     site = Site(scratch.name).start()
@@ -122,26 +185,24 @@ def main():
         "/raw.js": ("text/javascript", RAW, {}),
         "/channel": ("text/html", html("bridge.js"), NO_SCHEME),
         "/raw": ("text/html", html("raw.js"), {}),
+        "/stall.js": ("text/javascript", STALL, {}),
+        "/stall": ("text/html", html("stall.js"), {}),
+        "/stall-frame.js": ("text/javascript", STALL_FRAME, {}),
+        "/stall-frame": ("text/html", html("stall-frame.js"), {}),
     })
     display = Display()
     results = {"scheme": [], "channel": [], "raw": []}
     memory = {}
+    stalls = {"on the scheme, no header": [], "on the scheme, all headers": [], "to its own server": []}
     try:
         for _ in range(args.rounds):
             for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
-                measured, got = await_round_trip(site)
-                site.pages["/start.js"] = ("text/javascript",
-                                           "location.replace(%r + '?calls=%d');" % (path, args.calls), {})
-                site.pages["/"] = ("text/html", html("start.js"), {})
                 site.pages["/bench"] = ("text/html", html("bridge.js"), {})
-                program = Program(args.program, display,
-                                  env={"XDG_DATA_HOME": os.path.join(scratch.name, "data")})
-                try:
-                    if measured.wait(120):
-                        results[transport].append(got)
-                finally:
-                    program.close()
-            measured, got = await_round_trip(site)
+                got = run_page(args, site, display, scratch.name, "%s?calls=%d" % (path, args.calls),
+                               "round trip", 120)
+                if got:
+                    results[transport].append(got)
+            measured, got = await_report(site)
             raw = subprocess.Popen([args.raw, SITE + "/raw?calls=%d" % args.calls],
                                    env={**os.environ, "DISPLAY": display.name, "GSETTINGS_BACKEND": "memory",
                                         "HOME": scratch.name, "XDG_RUNTIME_DIR": scratch.name},
@@ -152,6 +213,14 @@ def main():
             finally:
                 raw.kill()
                 raw.wait()
+
+        for _ in range(args.stall_rounds):
+            for case, headers in (("on the scheme, no header", "0"), ("on the scheme, all headers", "1"),
+                                  ("to its own server", "server")):
+                query = "frame=%s&mb=%d&headers=%s" % (FOREIGN, args.stall_mb, headers)
+                got = run_page(args, site, display, scratch.name, "/stall?" + query, "stall", 300)
+                if got:
+                    stalls[case].append(got)
 
         if args.commands:
             for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
@@ -196,6 +265,19 @@ def main():
         for transport in ("scheme", "channel"):
             if transport in summary:
                 print(f"  {transport} / raw: {summary[transport] / summary['raw']:.2f}x")
+    for case, runs in stalls.items():
+        if not runs:
+            continue
+        print(f"small commands while a foreign frame posts {args.stall_mb} MB, {case} "
+              f"(ms; median over {len(runs)} rounds):")
+        for what, pick in (("before the frame, median", lambda r: statistics.median(r["quiet"])),
+                           ("while it posts, median", lambda r: statistics.median(r["busy"])),
+                           ("while it posts, slowest", lambda r: max(r["busy"])),
+                           ("while it posts, all of them", lambda r: r["total"]),
+                           ("the large request itself", lambda r: r["big"]["ms"])):
+            values = [pick(r) for r in runs]
+            print(f"  {what:30}: {statistics.median(values):8.1f}   (rounds: {', '.join('%.0f' % v for v in values)})")
+        print(f"  answers to the large request: {sorted(set(str(r['big']['status']) for r in runs))}")
     for transport, blocks in memory.items():
         print(f"memory over {args.commands} commands on the {transport} (commands, callbacks left, PSS KiB):")
         for done, callbacks, pss in blocks:

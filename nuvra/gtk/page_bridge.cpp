@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,6 +36,10 @@ constexpr std::size_t max_unanswered_requests = 256;
 
 constexpr char view_key[] = "nuvra-page-bridge-view";
 
+// An "ipc" body is read this much at a time, at idle priority: a large one holds up nothing
+// else on the main loop, the page's other commands included.
+constexpr gsize body_chunk = 256 * 1024;
+
 }  // namespace
 
 // One web view's part: its labels and the requests it leaves unanswered.
@@ -60,16 +65,44 @@ struct BridgedView {
   }
 };
 
+// The body of an "ipc" request whose headers passed, on its way in.
+struct BodyRead {
+  PageBridge* bridge;               // nothing once the bridge is gone
+  WebKitURISchemeRequest* request;  // a reference of its own
+  GInputStream* stream;
+  GCancellable* cancellable;
+  ipc::IpcRequestHead head;
+  std::vector<std::uint8_t> body{};
+  std::size_t filled = 0;
+
+  ~BodyRead() {
+    g_object_unref(cancellable);
+    g_object_unref(stream);
+    g_object_unref(request);
+  }
+};
+
 class PageBridge {
  public:
   explicit PageBridge(app::ShellApp& app) : app_(app), host_(app::make_ipc_host(app)) {}
+  ~PageBridge() {
+    for (BodyRead* read : reads_) {
+      read->bridge = nullptr;
+      g_cancellable_cancel(read->cancellable);
+    }
+  }
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
 
   const ipc::Host& host() const { return host_; }
   const app::ShellApp& app() const { return app_; }
+  void started(BodyRead* read) { reads_.insert(read); }
+  void ended(BodyRead* read) { reads_.erase(read); }
 
  private:
   const app::ShellApp& app_;
   ipc::Host host_;
+  std::unordered_set<BodyRead*> reads_;
 };
 
 void PageBridgeDeleter::operator()(PageBridge* bridge) const { delete bridge; }
@@ -92,21 +125,8 @@ http::Headers headers_of(SoupMessageHeaders* headers) {
   return out;
 }
 
-std::vector<std::uint8_t> body_of(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
-  std::uint8_t chunk[16384];
-  for (;;) {
-    const gssize got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (got <= 0) break;
-    body.insert(body.end(), chunk, chunk + got);
-  }
-  g_object_unref(stream);
-  return body;
-}
-
-// The record of a request as the page asked for it: at "http://NAME.localhost/...".
+// The record of a request as the page asked for it, at "http://NAME.localhost/...", without its
+// body.
 http::Request request_of(WebKitURISchemeRequest* request) {
   std::string address = webkit_uri_scheme_request_get_uri(request);
   const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
@@ -115,7 +135,7 @@ http::Request request_of(WebKitURISchemeRequest* request) {
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   return {method != nullptr ? method : "GET", std::move(address),
-          headers_of(webkit_uri_scheme_request_get_http_headers(request)), body_of(request)};
+          headers_of(webkit_uri_scheme_request_get_http_headers(request)), {}};
 }
 
 void finish(WebKitURISchemeRequest* request, const http::Response& response) {
@@ -138,19 +158,69 @@ void finish(WebKitURISchemeRequest* request, const http::Response& response) {
   g_object_unref(stream);
 }
 
-void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& bridge = *static_cast<const PageBridge*>(data);
-  BridgedView* view = bridged_view(webkit_uri_scheme_request_get_web_view(request));
-  std::optional<ipc::WebViewLabels> labels;
-  if (view != nullptr) labels = view->labels;
-  auto response = ipc::handle_ipc_request(bridge.host(), labels, request_of(request));
+// The answer, or the request held unanswered (a wrong key) while its web view lasts.
+void answer(WebKitURISchemeRequest* request, const std::optional<http::Response>& response) {
   if (response) {
     finish(request, *response);
-  } else if (view != nullptr) {
+  } else if (BridgedView* view = bridged_view(webkit_uri_scheme_request_get_web_view(request))) {
     view->hold(request);
   } else {
     BridgedView::release(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
   }
+}
+
+void read_next_chunk(BodyRead* read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* error = nullptr;
+  const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  g_clear_error(&error);
+  if (read->bridge == nullptr) {
+    BridgedView::release(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(read->request)));
+    delete read;
+    return;
+  }
+  if (got > 0) {
+    read->filled += static_cast<std::size_t>(got);
+    read_next_chunk(read);
+    return;
+  }
+  // The end; a stream that fails ends the body where it failed, as a blocking read did.
+  read->bridge->ended(read);
+  read->body.resize(read->filled);
+  answer(read->request,
+         ipc::answer_ipc_body(read->bridge->host(), std::move(read->head), std::move(read->body)));
+  delete read;
+}
+
+void read_next_chunk(BodyRead* read) {
+  read->body.resize(read->filled + body_chunk);
+  g_input_stream_read_async(read->stream, read->body.data() + read->filled, body_chunk,
+                            G_PRIORITY_DEFAULT_IDLE, read->cancellable, on_body_chunk, read);
+}
+
+// What needs no body is answered at once, the body never read; otherwise the body is read
+// without blocking the main loop, and only then answered.
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& bridge = *static_cast<PageBridge*>(data);
+  BridgedView* view = bridged_view(webkit_uri_scheme_request_get_web_view(request));
+  std::optional<ipc::WebViewLabels> labels;
+  if (view != nullptr) labels = view->labels;
+  auto head = ipc::read_ipc_head(labels, request_of(request));
+  if (const auto* response = std::get_if<http::Response>(&head)) {
+    finish(request, *response);
+    return;
+  }
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) {
+    answer(request, ipc::answer_ipc_body(bridge.host(), std::get<ipc::IpcRequestHead>(std::move(head)), {}));
+    return;
+  }
+  auto* read = new BodyRead{&bridge, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), stream,
+                            g_cancellable_new(), std::get<ipc::IpcRequestHead>(std::move(head))};
+  bridge.started(read);
+  read_next_chunk(read);
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
