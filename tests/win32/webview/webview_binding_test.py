@@ -310,9 +310,9 @@ class OneWindow(unittest.TestCase):
             elif line.startswith("resource response body: "):
                 body = line[len("resource response body: "):]
                 break
-        self.assertEqual(sorted(headers), sorted([
+        self.assertEqual(headers, [
             "Nuvra-Response: error", "Content-Type: application/json",
-            "Access-Control-Allow-Origin: *", "Access-Control-Expose-Headers: Nuvra-Response"]))
+            "Access-Control-Allow-Origin: *", "Access-Control-Expose-Headers: Nuvra-Response"])
         self.assertEqual(body, r'"\"Command plugin:window|title not allowed by ACL\""')
 
     def test_ipc_method_answers_keep_status_reason_and_an_empty_body(self):
