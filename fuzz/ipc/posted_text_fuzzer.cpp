@@ -1,6 +1,6 @@
-// Texts on the message channel. The first byte picks the sender (production or a foreign
-// frame), the rest is the text. Besides sanitizer reports it stops on a script that is not one
-// of the two forms, or that is not plain ASCII on one line.
+// Texts on the message channel. The first byte picks the sender's origin (production, a foreign
+// frame or an opaque one), the rest is the text. Besides sanitizer reports it stops on a script
+// that is not one of the two forms, or that is not plain ASCII on one line.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const std::string_view sender =
-      data[0] % 2 == 0 ? "https://korvane.halvex.com/page" : "https://foreign.example/frame";
+  constexpr std::string_view senders[] = {"https://korvane.halvex.com", "https://foreign.example",
+                                          "null"};
+  const std::string_view sender = senders[data[0] % 3];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const ipc::WebViewLabels labels{"main", "main"};
   const auto script = ipc::handle_posted_text(fuzz::fuzz_host(), labels, text, sender);
