@@ -161,6 +161,10 @@ def origin_group(args, site, display, c):
                     "the production document's own command is answered over the channel", str(kept))
             c.check(all(FALLBACK in w for w in kept["warnings"]),
                     "no answer for another document reached its callbacks", str(kept["warnings"]))
+        gone = site.wait_report("origin", 60, name="gone")
+        if c.check(gone is not None and gone["key"] is True, "a removed frame's case reports", str(gone)):
+            c.check(gone["ran"] == [] and rejected(gone["own"], "Command hello not found"),
+                    "the answer for a removed frame's document is dropped", str(gone))
         window = program.window()
         subprocess.run([args.close_window, window or "0"], env=program.env, check=False)
         c.check(program.wait_exit(15) == 0, "closing the window ends the program with 0")

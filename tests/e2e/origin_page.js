@@ -63,13 +63,7 @@
   // A foreign frame keeps the channel functions of a child of its own, sends the child to the
   // production site, and posts through what it kept with the production document's callback.
   async function keeper() {
-    let key = null;
-    const pageFetch = window.fetch;
-    window.fetch = function (input, init) {
-      if (init && init.headers) key = key || new Headers(init.headers).get('Nuvra-Invoke-Key');
-      return pageFetch.apply(this, arguments);
-    };
-    await refusal(N.invoke, 'hello');
+    const key = await invokeKey();
     const child = await new Promise((resolve) => {
       const f = frame('kept child', (made) => { made.src = FOREIGN + '/kept'; });
       f.onload = () => resolve(f);
@@ -94,6 +88,36 @@
     }
     // Posted after the kept functions were called: its answer comes after theirs.
     child.contentWindow.postMessage({ probe: log }, '*');
+  }
+
+  // The invoke key of this run, as the bridge hands it to fetch (before any policy refuses it);
+  // from the document's first command only, while the scheme is still tried.
+  async function invokeKey() {
+    let key = null;
+    const pageFetch = window.fetch;
+    window.fetch = function (input, init) {
+      if (init && init.headers) key = key || new Headers(init.headers).get('Nuvra-Invoke-Key');
+      return pageFetch.apply(this, arguments);
+    };
+    await refusal(N.invoke, 'hello');
+    window.fetch = pageFetch;
+    return key;
+  }
+
+  // A frame posts on the channel and is removed before its answer can come back: the answer,
+  // which would call a function of this document registered in the frame, is dropped.
+  async function goneDocument() {
+    const key = await invokeKey();
+    const f = frame('gone', () => {});
+    const internals = f.contentWindow.__NUVRA_INTERNALS__;
+    const ran = [];
+    const id = internals.transformCallback((value) => { ran.push(value); }, false);
+    f.contentWindow.__NUVRA_POST_MESSAGE__(JSON.stringify({
+      cmd: 'hello', callback: id, error: id, payload: {}, options: {}, __NUVRA_INVOKE_KEY__: key }));
+    f.remove();
+    // Posted after the removed frame's message: answered after it.
+    const own = await refusal(N.invoke, 'hello');
+    report({ name: 'gone', ran, own, key: typeof key === 'string' && key.length === 20 });
   }
 
   // The production document the kept child was sent to: its trap must never run.
@@ -123,7 +147,8 @@
         frame('channel top', (f) => { f.src = SITE + '/origins-channel'; });
         frame('keeper', (f) => { f.src = FOREIGN + '/keeper'; });
       }
-      runCase(name);
+      // The key is read from the document's first command, the one that tries the scheme.
+      (name === 'channel top' ? goneDocument() : Promise.resolve()).then(() => runCase(name));
     });
   } else if (path === '/keeper') {
     addEventListener('load', () => { keeper(); });
