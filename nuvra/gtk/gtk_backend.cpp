@@ -22,10 +22,12 @@
 #include "nuvra/gtk/downloads.hpp"
 #include "nuvra/gtk/navigation_policy.hpp"
 #include "nuvra/gtk/page_bridge.hpp"
+#include "nuvra/gtk/plain_http_guard.hpp"
 #include "nuvra/gtk/preferred_languages.hpp"
 #include "nuvra/gtk/sandbox.hpp"
 #include "nuvra/gtk/user_data_folder.hpp"
 #include "nuvra/gtk/web_extensions_folder.hpp"
+#include "nuvra/url/parsed_url.hpp"
 
 namespace nuvra::gtk {
 namespace {
@@ -79,6 +81,14 @@ std::vector<std::string> locale_languages() {
   return preferred_languages(names);
 }
 
+// A production site that is itself plain http (test builds) is no secure document: its pages,
+// frames and workers reach plain http as a browser's would, and the guard stays off.
+bool plain_http_production(const app::ShellApp& app) {
+  const auto& frontend = app.context().settings.build.frontend;
+  const auto* address = frontend ? std::get_if<url::ParsedUrl>(&frontend->where) : nullptr;
+  return address != nullptr && address->scheme() == "http";
+}
+
 class GtkBackend final : public app::Backend {
  public:
   ~GtkBackend() override {
@@ -111,7 +121,7 @@ class GtkBackend final : public app::Backend {
     if (context.default_window_icon) icon = pixbuf_of(*context.default_window_icon);
     auto folder = prepare_user_data_folder(context.settings.identifier);
     if (!folder) return tl::unexpected(std::move(folder.error()));
-    auto web = web_context(*folder);
+    auto web = web_context(*folder, app);
     if (!web) return tl::unexpected(std::move(web.error()));
     if (!bridge_) {
       auto bridge = install_page_bridge(*web, app);
@@ -179,7 +189,7 @@ class GtkBackend final : public app::Backend {
   // One web context for the application: its data, cache and cookies live in the folder; its web
   // content runs sandboxed or not at all.
   tl::expected<WebKitWebContext*, app::ShellError> web_context(
-      const std::optional<std::string>& folder) {
+      const std::optional<std::string>& folder, const app::ShellApp& app) {
     if (context_ != nullptr) return context_;
     WebKitWebsiteDataManager* data = nullptr;
     std::vector<std::string> writable;
@@ -198,6 +208,17 @@ class GtkBackend final : public app::Backend {
                                              "base-cache-directory", folder->c_str(), nullptr);
     } else {
       data = webkit_website_data_manager_new(nullptr);
+    }
+    if (!plain_http_production(app)) {
+      auto closed = ClosedPort::bind_loopback();
+      if (!closed) {
+        g_object_unref(data);
+        return tl::unexpected(app::ShellError(
+            app::ShellError::Kind::WebviewCreation,
+            "the plain-http guard cannot start: " + closed.error()));
+      }
+      closed_port_ = std::move(*closed);
+      refuse_plain_http(data, *closed_port_);
     }
     context_ = webkit_web_context_new_with_website_data_manager(data);
     if (folder) {
@@ -259,6 +280,7 @@ class GtkBackend final : public app::Backend {
   }
 
   std::optional<SandboxProbe> sandbox_probe_;
+  std::optional<ClosedPort> closed_port_;  // held as long as the web context
   WebKitWebContext* context_ = nullptr;
   PageBridgePtr bridge_;  // serves the context's schemes: released after it
   int open_windows_ = 0;

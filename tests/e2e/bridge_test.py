@@ -174,6 +174,41 @@ def origin_group(args, site, display, c):
         program.close()
 
 
+def guard_group(args, site, display, c):
+    """Plain http and the served addresses from every kind of context: nothing reaches a server."""
+    with open(os.path.join(HERE, "guard_page.js")) as f:
+        site.pages["/guard_page.js"] = ("text/javascript", f.read(), {})
+    site.pages["/"] = page("guard", ["/guard_page.js"]) + ({},)
+    site.pages["/guard"] = site.pages["/"]
+    before = len(site.plain_requests())
+    program = Program(args.program, display,
+                      env={"XDG_DATA_HOME": os.path.join(args.scratch, "guard-data")})
+    try:
+        reports = [site.wait_report("guard", 90, role=role) for role in ("site", "foreign")]
+        for role, got in zip(("site", "foreign"), reports):
+            if not c.check(got is not None, f"the {role} page tried every context",
+                           program.stderr_text()[-2000:]):
+                return
+            results = got["results"]
+            for context in ("page", "dedicated", "shared") + (("service",) if role == "site" else ()):
+                c.check(isinstance(results.get(context), dict),
+                        f"{role}: the {context} context ran its cases", str(results.get(context)))
+            page_results = results["page"]
+            for url in ("http://ipc.localhost/hello", "http://ipc.localhost:8080/hello",
+                        "http://ipc.example/hello"):
+                c.check(page_results["POST " + url] == "status 500 missing Nuvra-Invoke-Key header",
+                        f"{role} page: {url} is answered by the ipc scheme", page_results["POST " + url])
+            c.check(page_results["POST http://nuvra.localhost:80/index.html"].startswith(
+                "status 500 asset not found: "), f"{role} page: the nuvra scheme answers with a port",
+                page_results["POST http://nuvra.localhost:80/index.html"])
+        plain = site.plain_requests()[before:]
+        c.check(plain == [], "no plain-http request from any context reached a server",
+                str([(r["method"], r["host"], r["path"]) for r in plain]))
+        c.check(program.process.poll() is None, "the program still runs")
+    finally:
+        program.close()
+
+
 def suite_page(role):
     """The shared bridge suite as the first script of the document, with this engine's hooks."""
     hooks = {"os": {"sep": "/", "delimiter": ":"}, "foreignFrameUrl": FOREIGN + "/suite?role=frame"}
@@ -203,7 +238,8 @@ def suite_group(args, site, display, c):
         program.close()
 
 
-GROUPS = {"bridge": bridge_group, "origins": origin_group, "suite": suite_group}
+GROUPS = {"bridge": bridge_group, "origins": origin_group, "guard": guard_group,
+          "suite": suite_group}
 
 
 def main():

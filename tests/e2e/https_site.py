@@ -10,7 +10,8 @@ Origins served (all on 127.0.0.1): the production site https://korvane.halvex.co
 https origin https://frames.korvane.test, and a plain-http origin http://plain.korvane.test:8080
 that a secure page must never reach (and plain http on port 80, where the custom schemes'
 http addresses would land if they left the process). `pages` maps a path to (content type, body, headers) for
-both https origins; every request is recorded.
+both https origins, which also answer /redirect?to=ADDRESS (302) and preflights; every request
+is recorded, preflights included.
 """
 import http.server
 import json
@@ -30,6 +31,8 @@ PLAIN_PORT = 8080
 SITE = "https://" + SITE_HOST
 FOREIGN = "https://" + FOREIGN_HOST
 PLAIN = "http://%s:%d" % (PLAIN_HOST, PLAIN_PORT)
+CORS = {"Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "*",
+        "Access-Control-Allow-Methods": "*"}
 
 
 def run(*command):
@@ -121,6 +124,10 @@ class Site:
         site = self
 
         class Handler(SiteHandler):
+            # Preflights are recorded too: one reaching a plain-http server is a request let out.
+            def do_OPTIONS(self):
+                self._serve(b"")
+
             def _serve(self, body):
                 parsed = urllib.parse.urlsplit(self.path)
                 host = (self.headers.get("Host") or "").split(":")[0]
@@ -135,6 +142,11 @@ class Site:
                     with site.lock:
                         site.reports.append(entry)
                     return self._reply(204, b"", "text/plain", {"Access-Control-Allow-Origin": "*"})
+                if parsed.path == "/redirect" and secure:
+                    to = urllib.parse.parse_qs(parsed.query).get("to", ["/"])[0]
+                    return self._reply(302, b"", "text/plain", {"Location": to, **CORS})
+                if self.command == "OPTIONS":
+                    return self._reply(204, b"", "text/plain", CORS if secure else {})
                 page = site.pages.get(parsed.path) if secure else None
                 if page is None:
                     return self._reply(404, b"not here", "text/plain")
