@@ -5,8 +5,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "nuvra/runtime/os_error.hpp"
@@ -140,6 +138,30 @@ HICON icon_from_rgba(const assets::RgbaIcon& icon) {
   return result;
 }
 
+namespace {
+
+bool is_directory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The folder and its missing parents, with the system's own calls: the cross toolchain's
+// std::filesystem hands back C library error numbers, not the system's codes. The result is
+// the system's error code of the step that failed (0: the folder exists).
+DWORD create_folders(const std::wstring& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return 0;
+  DWORD error = GetLastError();
+  if (error != ERROR_PATH_NOT_FOUND) return is_directory(path) ? 0 : error;
+  const auto cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return error;
+  if (const DWORD parent = create_folders(path.substr(0, cut)); parent != 0) return parent;
+  if (CreateDirectoryW(path.c_str(), nullptr)) return 0;
+  error = GetLastError();
+  return is_directory(path) ? 0 : error;
+}
+
+}  // namespace
+
 tl::expected<std::optional<std::wstring>, app::ShellError> prepare_user_data_folder(
     std::string_view identifier) {
   PWSTR base = nullptr;
@@ -148,21 +170,14 @@ tl::expected<std::optional<std::wstring>, app::ShellError> prepare_user_data_fol
     if (base != nullptr) CoTaskMemFree(base);
     return std::optional<std::wstring>();
   }
-  std::filesystem::path folder(base);
+  const std::wstring folder = std::wstring(base) + L"\\" + widen(identifier);
   CoTaskMemFree(base);
-  folder /= widen(identifier);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!ec && !std::filesystem::is_directory(folder, ec)) {
-    ec = std::make_error_code(std::errc::not_a_directory);
+  if (const DWORD error = create_folders(folder); error != 0) {
+    return tl::unexpected(app::ShellError(
+        app::ShellError::Kind::Io,
+        runtime::os_error_from_code(static_cast<int>(error)).debug()));
   }
-  if (ec) {
-    // std::filesystem reports Windows errors in the system category with their own codes.
-    const int code = ec.category() == std::system_category() ? ec.value() : ERROR_DIRECTORY;
-    return tl::unexpected(
-        app::ShellError(app::ShellError::Kind::Io, runtime::os_error_from_code(code).debug()));
-  }
-  return std::optional<std::wstring>(folder.wstring());
+  return std::optional<std::wstring>(folder);
 }
 
 void show_missing_runtime_dialog(HWND owner) {

@@ -81,6 +81,13 @@ def press_ok(title="Error"):
     wine(os.path.join(ARGS.folder, "window-probe.exe"), "--press-ok", title)
 
 
+def system_message(code):
+    """The system's own text of an error code, as a program of the system would get it."""
+    text = wine(os.path.join(ARGS.folder, "window-probe.exe"), "--message", str(code)).stdout
+    assert text, f"no system text for {code}"
+    return text.rstrip("\r\n")
+
+
 def probe_window(title):
     return json.loads(wine(os.path.join(ARGS.folder, "window-probe.exe"), title).stdout)
 
@@ -258,19 +265,32 @@ class MissingRuntime(unittest.TestCase):
             code, _ = self.close_dialog_and_finish(run, dialog)
             self.assertEqual(code, 101)
 
-    def test_a_file_in_the_user_data_folders_place_stops_before_any_window(self):
-        remove(data_folder())
-        os.makedirs(os.path.dirname(data_folder()), exist_ok=True)
-        with open(data_folder(), "w") as f:
-            f.write("in the way")
-        self.addCleanup(remove, data_folder())
-        run = Run(os.path.join(ARGS.folder, "no-loader", "korvane.exe"))
-        self.addCleanup(run.kill)
-        code, err = run.finish()
-        self.assertEqual(code, 101)
-        self.assertRegex(err, r"\nFailed to setup app: error encountered during setup hook: "
-                              r"[^\n]+ \(os error \d+\)\n")
-        self.assertNotIn("webview runtime", err)
+    def test_a_user_data_folder_that_cannot_be_made_stops_with_the_systems_error(self):
+        def file_in_its_place():
+            with open(data_folder(), "w") as f:
+                f.write("in the way")
+
+        def parent_not_writable():
+            os.chmod(os.path.dirname(data_folder()), 0o555)
+            self.addCleanup(os.chmod, os.path.dirname(data_folder()), 0o755)
+
+        cases = [("a file in its place", file_in_its_place, 183),  # ERROR_ALREADY_EXISTS
+                 ("its parent is not writable", parent_not_writable, 5)]  # ERROR_ACCESS_DENIED
+        for name, cause, code in cases:
+            with self.subTest(name):
+                remove(data_folder())
+                os.makedirs(os.path.dirname(data_folder()), exist_ok=True)
+                self.addCleanup(remove, data_folder())
+                cause()
+                run = Run(os.path.join(ARGS.folder, "no-loader", "korvane.exe"))
+                self.addCleanup(run.kill)
+                exit_code, err = run.finish()
+                self.assertEqual(exit_code, 101)
+                text = system_message(code)
+                self.assertIn("\nFailed to setup app: error encountered during setup hook: "
+                              f"{text} (os error {code})\n", err)
+                self.assertNotIn("webview runtime", err)
+                self.assertEqual(x_windows("Korvane"), [], "no window was made")
 
 
 class HighDpi(unittest.TestCase):

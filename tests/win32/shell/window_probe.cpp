@@ -2,6 +2,7 @@
 // it sees as one JSON object:
 //   window-probe <title>
 //   window-probe --press-ok <title>   presses the OK button of the task dialog of that title
+//   window-probe --message <code>     prints the system's text of that error code, as UTF-8
 // {"found":true,"class":"...","class_style":N,"client":[w,h],"class_icon":false,...}
 // (The window's own icons are read on the X side: Wine answers WM_GETICON from another process
 // with nothing.)
@@ -9,6 +10,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int wmain(int argc, wchar_t** argv) {
@@ -16,6 +18,19 @@ int wmain(int argc, wchar_t** argv) {
     HWND dialog = FindWindowW(nullptr, argv[2]);
     if (dialog == nullptr) return 1;
     SendMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"--message") {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(_wtoi(argv[2])), 0, reinterpret_cast<wchar_t*>(&text), 0,
+        nullptr);
+    if (length == 0) return 1;
+    char out[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof(out), nullptr, nullptr);
+    LocalFree(text);
+    std::fputs(out, stdout);
     return 0;
   }
   if (argc != 2) return 2;
