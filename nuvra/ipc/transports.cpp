@@ -298,6 +298,10 @@ std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead h
   return ipc_response(200, std::move(headers), std::move(answer_body));
 }
 
+http::Response unreadable_ipc_request() {
+  return ipc_response(500, {{"Content-Type", "text/plain"}}, {});
+}
+
 std::optional<http::Response> handle_ipc_request(const Host& host,
                                                  const std::optional<WebViewLabels>& webview,
                                                  const http::Request& request) {

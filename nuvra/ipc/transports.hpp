@@ -33,6 +33,10 @@ std::variant<http::Response, IpcRequestHead> read_ipc_head(
 std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead head,
                                               std::vector<std::uint8_t> body);
 
+// The "ipc" answer to a request that its backend could not read from the engine: 500, with the
+// headers every "ipc" answer carries.
+http::Response unreadable_ipc_request();
+
 // Transport 2: a text posted on the message channel by a document whose origin the engine gives
 // as `sender_url` ("null" when opaque; or the address of the document that posted it). The
 // script to run in that web view's page, or nothing.

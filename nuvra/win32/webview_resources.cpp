@@ -49,16 +49,17 @@ tl::expected<std::vector<std::uint8_t>, HRESULT> read_all(IStream* stream) {
   }
 }
 
-tl::expected<http::Request, std::string> read_request(ICoreWebView2WebResourceRequest& source) {
-  http::Request request;
+// Fills `request` from the runtime's; after a failure what was read stays, the address first.
+tl::expected<void, std::string> read_request(ICoreWebView2WebResourceRequest& source,
+                                             http::Request& request) {
   LPWSTR text = nullptr;
-  if (HRESULT hr = source.get_Method(&text); FAILED(hr))
-    return tl::unexpected(hresult_text("get_Method", hr));
-  request.method = take(text);
-  text = nullptr;
   if (HRESULT hr = source.get_Uri(&text); FAILED(hr))
     return tl::unexpected(hresult_text("get_Uri", hr));
   request.url = take(text);
+  text = nullptr;
+  if (HRESULT hr = source.get_Method(&text); FAILED(hr))
+    return tl::unexpected(hresult_text("get_Method", hr));
+  request.method = take(text);
 
   ComPtr<ICoreWebView2HttpRequestHeaders> headers;
   if (HRESULT hr = source.get_Headers(headers.put()); FAILED(hr)) {
@@ -90,7 +91,7 @@ tl::expected<http::Request, std::string> read_request(ICoreWebView2WebResourceRe
   auto body = read_all(content.get());
   if (!body) return tl::unexpected(hresult_text("reading the request body", body.error()));
   request.body = std::move(*body);
-  return request;
+  return {};
 }
 
 }  // namespace
@@ -101,21 +102,24 @@ HRESULT Binding::on_resource_requested(ICoreWebView2WebResourceRequestedEventArg
     report(hresult_text("WebResourceRequested: get_Request", hr));
     return hr;
   }
-  auto request = read_request(*source.get());
+  http::Request request;
+  const auto read = read_request(*source.get(), request);
+  const auto served = http::served_address(request.url);
+  // Not ours: the request goes on as it would have.
+  if (!served && (read || !request.url.empty())) return S_OK;
   std::optional<http::Response> response;
-  if (!request) {
-    report("WebResourceRequested: " + request.error());
-    response =
-        http::Response{.status = 500, .headers = {{"Content-Type", "text/plain"}}, .body = {}};
+  if (!read) {
+    report("WebResourceRequested: " + read.error());
+    // An address that could not be read may be an "ipc" one: answered as every "ipc" answer is.
+    response = served && served->scheme == http::asset_scheme
+                   ? http::Response{.status = 500,
+                                    .headers = {{"Content-Type", "text/plain"}},
+                                    .body = {}}
+                   : ipc::unreadable_ipc_request();
+  } else if (served->scheme == http::ipc_scheme) {
+    response = ipc::handle_ipc_request(host_, labels_, request);
   } else {
-    const auto served = http::served_address(request->url);
-    if (served && served->scheme == http::ipc_scheme) {
-      response = ipc::handle_ipc_request(host_, labels_, *request);
-    } else if (served && served->scheme == http::asset_scheme) {
-      response = ipc::handle_asset_request(*app_.context().assets, *request);
-    } else {
-      return S_OK;  // not ours: the request goes on as it would have
-    }
+    response = ipc::handle_asset_request(*app_.context().assets, request);
   }
   if (!response) {
     // Left unanswered on purpose: the request stays pending until the web view closes.

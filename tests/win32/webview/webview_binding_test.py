@@ -157,6 +157,22 @@ def page_message(source, command, key="{invoke-key}"):
         source, command, key)
 
 
+def answer_to(run, what):
+    """The logged answer to the request `what` ("METHOD URL"): its status text, headers, body."""
+    at = run.index(r"^resource response to %s: " % re.escape(what))
+    if at == -1:
+        return None, [], None
+    status = run.lines[at].split(": ", 2)[1]
+    headers, body = [], None
+    for line in run.lines[at + 1:]:
+        if line.startswith("resource response header: "):
+            headers.append(line[len("resource response header: "):])
+        elif line.startswith("resource response body: "):
+            body = line[len("resource response body: "):]
+            break
+    return status, headers, body
+
+
 BRIDGE_HEADERS = [("Origin", ORIGIN), ("Content-Type", "application/json"),
                   ("Nuvra-Callback", "11"), ("Nuvra-Error", "12"),
                   ("Nuvra-Invoke-Key", "{invoke-key}")]
@@ -300,16 +316,8 @@ class OneWindow(unittest.TestCase):
                       self.r.lines)
 
     def test_ipc_request_answered_with_the_hosts_answer(self):
-        what = "POST http://ipc.localhost/plugin%3Awindow%7Ctitle"
-        at = self.r.index(r"^resource response to %s: status 200 reason \"OK\"$" % re.escape(what))
-        self.assertNotEqual(at, -1, self.r.describe())
-        headers, body = [], None
-        for line in self.r.lines[at + 1:]:
-            if line.startswith("resource response header: "):
-                headers.append(line[len("resource response header: "):])
-            elif line.startswith("resource response body: "):
-                body = line[len("resource response body: "):]
-                break
+        status, headers, body = answer_to(self.r, "POST http://ipc.localhost/plugin%3Awindow%7Ctitle")
+        self.assertEqual(status, 'status 200 reason "OK"', self.r.describe())
         self.assertEqual(headers, [
             "Nuvra-Response: error", "Content-Type: application/json",
             "Access-Control-Allow-Origin: *", "Access-Control-Expose-Headers: Nuvra-Response"])
@@ -401,6 +409,26 @@ class Failures(unittest.TestCase):
                 self.assertIn("Failed to setup app: error encountered during setup hook: "
                               "failed to create webview: " + text, r.stderr)
                 self.assertEqual(r.lines[-1], "unloaded: 0 fake object(s) still alive", r.describe())
+
+
+class UnreadableRequest(unittest.TestCase):
+    def test_the_bindings_own_500_carries_the_headers_of_every_ipc_answer(self):
+        # The address unread, or read and then the headers not.
+        for fail in ["WebResourceRequest.get_Uri=0x80004005",
+                     "HttpRequestHeaders.GetIterator=0x80004005"]:
+            with self.subTest(fail=fail):
+                r = Run({"FAIL": fail, "REQUEST_1": ipc_request("plugin%3Awindow%7Ctitle",
+                                                                BRIDGE_HEADERS)})
+                self.assertEqual(r.exit_code, 0, r.describe())
+                status, headers, body = answer_to(
+                    r, "POST http://ipc.localhost/plugin%3Awindow%7Ctitle")
+                self.assertEqual(status, 'status 500 reason "Internal Server Error"', r.describe())
+                self.assertEqual(sorted(headers), sorted([
+                    "Content-Type: text/plain", "Access-Control-Allow-Origin: *",
+                    "Access-Control-Expose-Headers: Nuvra-Response"]))
+                self.assertEqual(body, "null")
+                self.assertIn("WebResourceRequested: " + fail.split(".")[1].split("=")[0] +
+                              " failed: HRESULT 0x80004005", r.stderr)
 
 
 class NoRuntime(unittest.TestCase):
