@@ -63,6 +63,7 @@ class Binding final : public WebViewBinding {
       report(hresult_text("NotifyParentWindowPositionChanged", hr));
     }
   }
+  bool quit_received() const { return quit_received_; }
   void set_theme(bool dark) {
     if (auto done = apply_color_scheme(dark); !done) report(done.error().detail());
   }
@@ -102,6 +103,8 @@ class Binding final : public WebViewBinding {
   ComPtr<ICoreWebView2Profile> profile_;
   // remove_X calls with their tokens, run when the web view closes.
   std::vector<std::function<void()>> unsubscribe_;
+  // A quit message ended one of the build's waits.
+  bool quit_received_ = false;
   // Requests the host leaves unanswered (a wrong invoke key) stay pending until the end.
   std::vector<ComPtr<ICoreWebView2Deferral>> held_;
 };

@@ -17,7 +17,7 @@ tl::expected<void, app::ShellError> Binding::pump_until(const bool& done, const 
     MSG message;
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));  // the loop above us ends too
+      quit_received_ = true;
       return tl::unexpected(
           app::ShellError(app::ShellError::Kind::WebviewCreation,
                           std::string("the message loop ended while waiting for ") + waiting_for));
@@ -81,12 +81,13 @@ void Binding::close() {
   environment_.reset();
 }
 
-tl::expected<std::unique_ptr<WebViewBinding>, app::ShellError> WebViewBinding::start(
+tl::expected<std::unique_ptr<WebViewBinding>, StartFailure> WebViewBinding::start(
     const WebViewLoader& loader, HWND parent, app::ShellApp& app, app::WindowSpec spec,
     std::optional<std::wstring> user_data_folder, bool dark_theme) {
   auto binding = std::make_unique<Binding>(app, std::move(spec));
   if (auto built = binding->build(loader, parent, user_data_folder, dark_theme); !built) {
-    return tl::unexpected(std::move(built.error()));
+    if (binding->quit_received()) return tl::unexpected(StartFailure(QuitMessage{}));
+    return tl::unexpected(StartFailure(std::move(built.error())));
   }
   return binding;
 }

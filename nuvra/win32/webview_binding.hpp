@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include <tl/expected.hpp>
 
@@ -15,11 +16,17 @@
 
 namespace nuvra::win32 {
 
+// A quit message came while the build waited for the runtime: the program is to end, as on
+// any quit, rather than fail.
+struct QuitMessage {};
+using StartFailure = std::variant<app::ShellError, QuitMessage>;
+
 class WebViewBinding {
  public:
   // Creates environment, controller and web view in `parent`, applies the settings, registers
   // the document scripts and handlers, then navigates. Errors carry the failing call's HRESULT.
-  static tl::expected<std::unique_ptr<WebViewBinding>, app::ShellError> start(
+  // Whatever the runtime handed out is released again when it fails.
+  static tl::expected<std::unique_ptr<WebViewBinding>, StartFailure> start(
       const WebViewLoader& loader, HWND parent, app::ShellApp& app, app::WindowSpec spec,
       std::optional<std::wstring> user_data_folder, bool dark_theme);
 

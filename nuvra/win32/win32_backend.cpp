@@ -4,10 +4,12 @@
 #include <objbase.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "nuvra/app/app_context.hpp"
@@ -30,6 +32,7 @@ LONG scaled(double logical, UINT dpi) {
 }
 
 struct WindowState {
+  HWND window = nullptr;
   std::optional<app::LogicalSize> min_inner_size;
   bool dark = false;
   HICON icon = nullptr;
@@ -39,8 +42,8 @@ struct WindowState {
 class Win32Backend final : public app::Backend {
  public:
   ~Win32Backend() override {
+    release_all();
     for (HICON icon : icons_) DestroyIcon(icon);
-    if (com_ready_) CoUninitialize();
   }
 
   tl::expected<int, app::ShellError> run(app::ShellApp& /*app*/,
@@ -59,7 +62,10 @@ class Win32Backend final : public app::Backend {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    return got == 0 ? static_cast<int>(message.wParam) : 0;
+    // A quit message from outside ends the program as the last window's close does: with 0,
+    // whatever code it carries.
+    release_all();
+    return 0;
   }
 
   tl::expected<void, app::ShellError> create_window(app::ShellApp& app,
@@ -91,6 +97,7 @@ class Win32Backend final : public app::Backend {
       return tl::unexpected(app::ShellError(app::ShellError::Kind::WindowCreation, {}));
     }
     WindowState& live = *state;
+    live.window = window;
     windows_.push_back(std::move(state));
     ++open_windows_;
 
@@ -120,8 +127,12 @@ class Win32Backend final : public app::Backend {
                                           std::move(*folder), live.dark);
     if (!web_view) {
       DestroyWindow(window);
-      return tl::unexpected(std::move(web_view.error()));
+      if (std::holds_alternative<QuitMessage>(web_view.error())) end_on_quit();
+      return tl::unexpected(std::get<app::ShellError>(std::move(web_view.error())));
     }
+    // Closed by the user while the build waited: its state is gone, and the quit its close
+    // posted ends the loop.
+    if (!IsWindow(window)) return {};
     live.web_view = std::move(*web_view);
     RECT client;
     GetClientRect(window, &client);
@@ -142,6 +153,23 @@ class Win32Backend final : public app::Backend {
     wc.lpszClassName = window_class;
     class_registered_ = RegisterClassExW(&wc) != 0;
     return class_registered_;
+  }
+
+  // Every window and its web view, then the apartment: the runtime's objects must all be
+  // released before it ends.
+  void release_all() {
+    std::vector<HWND> open;
+    for (const auto& w : windows_) open.push_back(w->window);
+    for (HWND window : open) DestroyWindow(window);  // each releases its web view
+    windows_.clear();
+    if (com_ready_) CoUninitialize();
+    com_ready_ = false;
+  }
+
+  // A quit message during a build ends the program as it would in the loop.
+  [[noreturn]] void end_on_quit() {
+    release_all();
+    std::exit(0);
   }
 
   void window_destroyed(WindowState* state) {

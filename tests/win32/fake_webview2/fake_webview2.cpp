@@ -17,6 +17,10 @@
 //   FAKE_WEBVIEW2_MESSAGE_<n>  "SOURCE" line, then the posted text; raised as WebMessageReceived
 //   FAKE_WEBVIEW2_SOURCE       what ICoreWebView2::get_Source answers (else the last address
 //                              whose navigation proceeded)
+//   FAKE_WEBVIEW2_QUIT         "WHEN:CODE": a quit message with that code reaches the program's
+//                              thread, as another program would post it: WHEN is "events" (after
+//                              "events done"), or "Environment", "Controller" or "scripts" (while
+//                              the program waits for that completion, which then never comes)
 //   FAKE_WEBVIEW2_TAKE_WINDOW_CLASS  "1": registers the program's window class name for the
 //                              program's module at the runtime query, before the program can
 //   FAKE_WEBVIEW2_THEME        "dark" or "light": the user switches the app theme (the
@@ -26,6 +30,8 @@
 // holds, as the page's bridge would send it. Each document script is also written whole to
 // "<log>.script-<n>.js".
 // All of these are raised, in that order, after the first Navigate; then "events done".
+// Every CoUninitialize of the thread is logged, and so is the end of its apartment; every AddRef,
+// Release or call of a fake object after the first CoUninitialize is logged as a fault.
 #include <windows.h>
 
 #include <eventtoken.h>
@@ -127,6 +133,79 @@ void log_line(const std::string& line) {
   log_line(buf);
 }
 
+// ---- the apartment -----------------------------------------------------------------------
+
+bool uninitialised = false;
+
+// Watches the thread's COM initialisation: the runtime's objects must all be released before
+// the apartment ends.
+class ApartmentSpy final : public IInitializeSpy {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IInitializeSpy)) {
+      *out = static_cast<IInitializeSpy*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override {
+    return result;
+  }
+  // Others in the process may hold the apartment too (Wine's input-method window does while
+  // windows exist): the program's own call is the line its objects must not cross.
+  HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD initialisations) override {
+    logf("CoUninitialize (%lu initialisation(s) of the thread before it)",
+         static_cast<unsigned long>(initialisations));
+    uninitialised = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD initialisations_left) override {
+    if (initialisations_left == 0) log_line("the apartment ends");
+    return S_OK;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+ULARGE_INTEGER spy_cookie{};
+bool spy_registered = false;
+
+// On the program's thread, from its first call into the loader.
+void watch_apartment() {
+  if (spy_registered) return;
+  auto* spy = new ApartmentSpy();
+  spy_registered = SUCCEEDED(CoRegisterInitializeSpy(spy, &spy_cookie));
+  if (!spy_registered) log_line("the fake cannot watch the apartment");
+  spy->Release();
+}
+
+void after_apartment(const std::string& what) {
+  if (uninitialised) log_line(what + " after CoUninitialize");
+}
+
+// FAKE_WEBVIEW2_QUIT: at `when`, a quit message in the thread's queue, behind what is already
+// there; true when it was posted (the completion then is not).
+bool quit_at(const char* when) {
+  const std::string spec = env("FAKE_WEBVIEW2_QUIT");
+  const auto colon = spec.find(':');
+  if (colon == std::string::npos || spec.substr(0, colon) != when) return false;
+  const auto code = static_cast<WPARAM>(std::strtoul(spec.c_str() + colon + 1, nullptr, 10));
+  logf("a quit message with code %lu reaches the program (at %s)",
+       static_cast<unsigned long>(code), when);
+  PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, code, 0);
+  return true;
+}
+
 // FAKE_WEBVIEW2_FAIL, read once.
 const std::map<std::string, HRESULT>& forced_failures() {
   static const std::map<std::string, HRESULT> table = [] {
@@ -151,6 +230,7 @@ HRESULT forced(const std::string& name) {
 
 // Logs "name(args)" and answers the failure the test asked for, if any.
 HRESULT call(const std::string& name, const std::string& args = "") {
+  after_apartment(name);
   HRESULT hr = forced(name);
   if (FAILED(hr)) {
     log_line(name + "(" + args + ") -> forced failure " + hex(hr));
@@ -365,8 +445,12 @@ HRESULT STDMETHODCALLTYPE object_query(Object* self, REFIID iid, void** out) {
   *out = self;
   return S_OK;
 }
-ULONG STDMETHODCALLTYPE object_add_ref(Object* self) { return static_cast<ULONG>(++self->refs); }
+ULONG STDMETHODCALLTYPE object_add_ref(Object* self) {
+  after_apartment(self->name + ".AddRef");
+  return static_cast<ULONG>(++self->refs);
+}
 ULONG STDMETHODCALLTYPE object_release(Object* self) {
+  after_apartment(self->name + ".Release");
   LONG left = --self->refs;
   if (left == 0) {
     alive().erase(self);
@@ -939,6 +1023,12 @@ HRESULT STDMETHODCALLTYPE webview_add_script(WebView* self, LPCWSTR script, void
   }
   object_add_ref(self);
   post([self, handler, number] {
+    // The first script's completion never comes: the quit comes behind the others' instead.
+    if (number == 1 && quit_at("scripts")) {
+      if (handler != nullptr) release(handler);
+      release_object(self);
+      return;
+    }
     ++self->scripts_completed;
     logf("document script #%d completed", number);
     if (handler != nullptr) {
@@ -1164,7 +1254,10 @@ void post_scripted_events(WebView* self) {
   }
   if (std::string theme = env("FAKE_WEBVIEW2_THEME"); !theme.empty())
     later([theme] { switch_theme(theme == "dark"); });
-  later([] { log_line("events done"); });
+  later([] {
+    log_line("events done");
+    quit_at("events");
+  });
 }
 
 HRESULT STDMETHODCALLTYPE webview_navigate(WebView* self, LPCWSTR uri) {
@@ -1236,8 +1329,9 @@ HRESULT STDMETHODCALLTYPE environment_controller(Environment* self, HWND parent,
   std::snprintf(buf, sizeof buf, "parent=%s", IsWindow(parent) ? "a window" : "not a window");
   if (HRESULT hr = call("Environment.CreateCoreWebView2Controller", buf); FAILED(hr)) return hr;
   if (handler == nullptr) return E_POINTER;
-  add_ref(handler);
   check_handler(handler, "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler");
+  if (quit_at("Controller")) return S_OK;
+  add_ref(handler);
   object_add_ref(self);
   post([self, handler] {
     HRESULT fail = forced("Controller.completed");
@@ -1374,6 +1468,7 @@ void log_options(void* options) {
 
 bool no_runtime() { return env("FAKE_WEBVIEW2_NO_RUNTIME") == "1"; }
 
+
 // Whether the program's window class exists yet: when the runtime is asked about, and when the
 // environment is made.
 void log_window_class(const char* when) {
@@ -1401,6 +1496,7 @@ void take_window_class() {
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     GetAvailableCoreWebView2BrowserVersionString(PCWSTR folder, LPWSTR* version) {
   log_line("GetAvailableCoreWebView2BrowserVersionString(" + quoted(folder) + ")");
+  watch_apartment();
   log_window_class("at the runtime query");
   take_window_class();
   if (version == nullptr) return E_POINTER;
@@ -1414,6 +1510,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
                                              void* handler) {
   log_line("CreateCoreWebView2EnvironmentWithOptions(browserFolder=" + quoted(folder) +
            ", userDataFolder=" + quoted(user_data_folder) + ")");
+  watch_apartment();
   log_window_class("at the environment");
   std::string override_folder = env("WEBVIEW2_USER_DATA_FOLDER");
   if (!override_folder.empty())
@@ -1435,8 +1532,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     return hr;
   }
   if (handler == nullptr) return E_POINTER;
-  add_ref(handler);
   check_handler(handler, "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler");
+  if (quit_at("Environment")) return S_OK;
+  add_ref(handler);
   post([handler] {
     HRESULT fail = forced("Environment.completed");
     if (FAILED(fail)) {
@@ -1453,8 +1551,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   return S_OK;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH) {
+    // Unloaded by the program (not at its exit): the spy's code goes with the DLL.
+    if (spy_registered && reserved == nullptr) CoRevokeInitializeSpy(spy_cookie);
     std::string names;
     for (Object* o : alive()) names += " " + o->name;
     logf("unloaded: %llu fake object(s) still alive%s",

@@ -385,6 +385,40 @@ class OneWindow(unittest.TestCase):
         for name in ["Controller", "WebView", "Environment", "Settings", "Profile"]:
             self.assertNotEqual(self.r.index(r"^%s destroyed$" % name, close), -1, name)
         self.assertEqual(self.r.lines[-1], "unloaded: 0 fake object(s) still alive", self.r.describe())
+        assert_released_before_the_apartment_ends(self, self.r)
+
+
+def assert_released_before_the_apartment_ends(test, r):
+    """Once the program uninitialises COM it touches no object of the runtime again, and the
+    thread's apartment ends."""
+    first = r.index(r"^CoUninitialize ")
+    test.assertNotEqual(first, -1, r.describe())
+    after = [l for l in r.lines[first:] if not l.startswith("CoUninitialize ")]
+    test.assertEqual(after, ["the apartment ends", "unloaded: 0 fake object(s) still alive"],
+                     r.describe())
+
+
+class Quit(unittest.TestCase):
+    """A quit message ends the program with 0, whatever code it carries."""
+
+    def test_a_quit_message_while_the_window_runs(self):
+        r = Run({"QUIT": "events:7"}, close_window=False)
+        self.assertEqual(r.exit_code, 0, r.describe())
+        self.assertNotIn("panicked", r.stderr)
+        quit = r.index(r"^a quit message with code 7 reaches the program")
+        self.assertGreater(r.index(r"^Controller\.Close\(\)$", quit), quit, r.describe())
+        assert_released_before_the_apartment_ends(self, r)
+
+    def test_a_quit_message_while_the_build_waits(self):
+        for when in ["Environment", "Controller", "scripts"]:
+            with self.subTest(when=when):
+                r = Run({"QUIT": when + ":7"}, close_window=False)
+                self.assertEqual(r.exit_code, 0, r.describe())
+                self.assertNotIn("panicked", r.stderr)
+                self.assertNotEqual(r.index(r"^a quit message with code 7 reaches the program "
+                                            r"\(at %s\)$" % when), -1, r.describe())
+                self.assertEqual(r.matching(r"^WebView\.Navigate\("), [])
+                assert_released_before_the_apartment_ends(self, r)
 
 
 class Failures(unittest.TestCase):
