@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,22 @@ struct Step {
     return S_OK;
   }
 };
+
+// Adds `f` as the handler of one event of `source` through its add and remove methods; the
+// removal, with its token, goes into `removals`.
+template <typename Handler, const GUID& Iid, typename Source, typename Add, typename Remove,
+          typename F>
+HRESULT add_handler(const char* what, const ComPtr<Source>& source, Add add, Remove remove, F f,
+                    std::vector<std::function<void()>>& removals) {
+  auto handler = make_callback<Handler, Iid>(std::move(f));
+  EventRegistrationToken token{};
+  if (HRESULT hr = (source.get()->*add)(handler.get(), &token); FAILED(hr)) return hr;
+  removals.push_back([source, remove, token, what] {
+    if (HRESULT hr = (source.get()->*remove)(token); FAILED(hr))
+      report(hresult_text(what, hr) + " (removing)");
+  });
+  return S_OK;
+}
 
 class Binding final : public WebViewBinding {
  public:
@@ -88,9 +105,22 @@ class Binding final : public WebViewBinding {
 
   HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
-  HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
-  void run_script(const std::string& script);
+  // A page message from the top document (`frame` null) or from a frame, answered there.
+  HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args, ICoreWebView2Frame2* frame);
+  void run_script(const std::string& script, ICoreWebView2Frame2* frame);
   void close();
+
+  // One iframe of the page, from its FrameCreated to its Destroyed event.
+  struct TrackedFrame {
+    ComPtr<ICoreWebView2Frame2> frame;
+    std::vector<std::function<void()>> unsubscribe;
+  };
+  tl::expected<void, app::ShellError> add_frame_handlers();
+  HRESULT on_frame_created(ICoreWebView2FrameCreatedEventArgs* args);
+  HRESULT on_frame_message(ICoreWebView2Frame* sender,
+                           ICoreWebView2WebMessageReceivedEventArgs* args);
+  // Removes the frame's handlers and lets it go; nothing when it is not tracked (any more).
+  void forget_frame(const TrackedFrame* frame);
 
   app::ShellApp& app_;
   app::WindowSpec spec_;
@@ -103,6 +133,7 @@ class Binding final : public WebViewBinding {
   ComPtr<ICoreWebView2Profile> profile_;
   // remove_X calls with their tokens, run when the web view closes.
   std::vector<std::function<void()>> unsubscribe_;
+  std::vector<std::unique_ptr<TrackedFrame>> frames_;
   // A quit message ended one of the build's waits.
   bool quit_received_ = false;
   // Requests the host leaves unanswered (a wrong invoke key) stay pending until the end.

@@ -71,6 +71,13 @@ struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2Frame;
+struct ICoreWebView2FrameCreatedEventArgs;
+struct ICoreWebView2FrameNameChangedEventHandler;
+struct ICoreWebView2FrameNavigationStartingEventHandler;
+struct ICoreWebView2FrameContentLoadingEventHandler;
+struct ICoreWebView2FrameNavigationCompletedEventHandler;
+struct ICoreWebView2FrameDOMContentLoadedEventHandler;
 
 // ---- Interfaces we implement -------------------------------------------------------------
 
@@ -156,6 +163,33 @@ inline constexpr GUID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
     0x5C19E9E0, 0x092F, 0x486B, {0xAF, 0xFA, 0xCA, 0x82, 0x31, 0x91, 0x30, 0x39}};
 struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2FrameCreatedEventHandler = {
+    0x38059770, 0x9BAA, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+struct ICoreWebView2FrameCreatedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2FrameCreatedEventArgs* args) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2FrameWebMessageReceivedEventHandler = {
+    0xE371E005, 0x6D1D, 0x4517, {0x93, 0x4B, 0xA8, 0xF1, 0x62, 0x9C, 0x62, 0xA5}};
+struct ICoreWebView2FrameWebMessageReceivedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                           ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2FrameDestroyedEventHandler = {
+    0x59DD7B4C, 0x9BAA, 0x11EB, {0xA8, 0xB3, 0x02, 0x42, 0xAC, 0x13, 0x00, 0x03}};
+struct ICoreWebView2FrameDestroyedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender, IUnknown* args) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2FrameChildFrameCreatedEventHandler = {
+    0x569E40E7, 0x46B7, 0x563D, {0x83, 0xAE, 0x10, 0x73, 0x15, 0x56, 0x64, 0xD7}};
+struct ICoreWebView2FrameChildFrameCreatedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Frame* sender,
+                                           ICoreWebView2FrameCreatedEventArgs* args) = 0;
 };
 
 // ---- Interfaces the runtime implements -----------------------------------------------------
@@ -313,9 +347,12 @@ struct ICoreWebView2_3 : ICoreWebView2_2 {  // slots 68-72
   virtual HRESULT STDMETHODCALLTYPE unused_71() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_72() = 0;
 };
+inline constexpr GUID IID_ICoreWebView2_4 = {
+    0x20D02D59, 0x6DF2, 0x42DC, {0xBD, 0x06, 0xF9, 0x8A, 0x69, 0x4B, 0x13, 0x02}};
 struct ICoreWebView2_4 : ICoreWebView2_3 {  // slots 73-76
-  virtual HRESULT STDMETHODCALLTYPE unused_73() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_74() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                                     EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_75() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_76() = 0;
 };
@@ -585,6 +622,77 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) = 0;
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) = 0;
+};
+
+struct ICoreWebView2FrameCreatedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) = 0;
+};
+
+// One iframe, from its creation to its Destroyed event, through its navigations.
+struct ICoreWebView2Frame : IUnknown {  // slots 3-10
+  virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_NameChanged(
+      ICoreWebView2FrameNameChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_NameChanged(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddHostObjectToScriptWithOrigins(LPCWSTR name, VARIANT* object,
+                                                                     UINT32 origins_count,
+                                                                     LPCWSTR* origins) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_Destroyed(ICoreWebView2FrameDestroyedEventHandler* handler,
+                                                  EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_Destroyed(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) = 0;
+};
+
+inline constexpr GUID IID_ICoreWebView2Frame2 = {
+    0x7A6A5834, 0xD185, 0x4DBF, {0xB6, 0x3F, 0x4A, 0x9B, 0xC4, 0x31, 0x07, 0xD4}};
+struct ICoreWebView2Frame2 : ICoreWebView2Frame {  // slots 11-23
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+      ICoreWebView2FrameNavigationStartingEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(
+      ICoreWebView2FrameContentLoadingEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+      ICoreWebView2FrameNavigationCompletedEventHandler* handler,
+      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(
+      ICoreWebView2FrameDOMContentLoadedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(
+      LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+      ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) = 0;
+};
+
+// _3 to _6 are never called: placeholders keep the slot count of each.
+struct ICoreWebView2Frame3 : ICoreWebView2Frame2 {  // slots 24-25
+  virtual HRESULT STDMETHODCALLTYPE unused_24() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_25() = 0;
+};
+struct ICoreWebView2Frame4 : ICoreWebView2Frame3 {  // slot 26
+  virtual HRESULT STDMETHODCALLTYPE unused_26() = 0;
+};
+struct ICoreWebView2Frame5 : ICoreWebView2Frame4 {  // slot 27
+  virtual HRESULT STDMETHODCALLTYPE unused_27() = 0;
+};
+struct ICoreWebView2Frame6 : ICoreWebView2Frame5 {  // slots 28-29
+  virtual HRESULT STDMETHODCALLTYPE unused_28() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_29() = 0;
+};
+
+// Frames inside frames.
+inline constexpr GUID IID_ICoreWebView2Frame7 = {
+    0x3598CFA2, 0xD85D, 0x5A9F, {0x92, 0x28, 0x4D, 0xDE, 0x1F, 0x59, 0xEC, 0x64}};
+struct ICoreWebView2Frame7 : ICoreWebView2Frame6 {  // slots 30-31
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(
+      ICoreWebView2FrameChildFrameCreatedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
 };
 
 }  // namespace nuvra::win32

@@ -68,6 +68,10 @@ HRESULT Binding::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs
 
 void Binding::close() {
   held_.clear();
+  for (auto& frame : frames_) {
+    for (auto& remove : frame->unsubscribe) remove();
+  }
+  frames_.clear();
   if (webview_) {
     for (auto& remove : unsubscribe_) remove();
   }

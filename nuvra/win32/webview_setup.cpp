@@ -163,14 +163,11 @@ tl::expected<void, app::ShellError> Binding::apply_color_scheme(bool dark) {
 template <typename Handler, const GUID& Iid, typename Add, typename Remove, typename F>
 tl::expected<void, app::ShellError> Binding::subscribe(const char* what, Add add, Remove remove,
                                                        F f) {
-  auto handler = make_callback<Handler, Iid>(std::move(f));
-  EventRegistrationToken token{};
-  if (HRESULT hr = (webview_.get()->*add)(handler.get(), &token); FAILED(hr))
+  if (HRESULT hr =
+          add_handler<Handler, Iid>(what, webview_, add, remove, std::move(f), unsubscribe_);
+      FAILED(hr)) {
     return failure(what, hr);
-  unsubscribe_.push_back([this, remove, token, what] {
-    if (HRESULT hr = (webview_.get()->*remove)(token); FAILED(hr))
-      report(hresult_text(what, hr) + " (removing)");
-  });
+  }
   return {};
 }
 
@@ -218,7 +215,7 @@ tl::expected<void, app::ShellError> Binding::add_handlers() {
                      IID_ICoreWebView2WebMessageReceivedEventHandler>(
         "add_WebMessageReceived", &W::add_WebMessageReceived, &W::remove_WebMessageReceived,
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-          return on_message(args);
+          return on_message(args, nullptr);
         });
   }
   if (done) {
@@ -229,6 +226,7 @@ tl::expected<void, app::ShellError> Binding::add_handlers() {
           return on_resource_requested(args);
         });
   }
+  if (done) done = add_frame_handlers();
   if (!done) return done;
 
   // The older filter call reaches only the main frame and its same-origin frames.

@@ -15,6 +15,11 @@
 //   FAKE_WEBVIEW2_REQUEST_<n>  n = 1, 2, ...: "METHOD URL", header lines "Name: value", an empty
 //                              line, then the body; raised as WebResourceRequested
 //   FAKE_WEBVIEW2_MESSAGE_<n>  "SOURCE" line, then the posted text; raised as WebMessageReceived
+//   FAKE_WEBVIEW2_FRAME_<n>    n = 1, 2, ...: the page's iframes: "created NAME" (FrameCreated of
+//                              the web view), "created NAME in PARENT" (of that frame),
+//                              "message NAME" then a "SOURCE" line and the posted text (the
+//                              frame's WebMessageReceived), "destroyed NAME" (its Destroyed event,
+//                              after which the log says how many handlers it still holds)
 //   FAKE_WEBVIEW2_SOURCE       what ICoreWebView2::get_Source answers (else the last address
 //                              whose navigation proceeded)
 //   FAKE_WEBVIEW2_QUIT         "WHEN:CODE": a quit message with that code reaches the program's
@@ -323,6 +328,18 @@ const std::map<std::string, std::string>& iid_table() {
       {"ICoreWebView2WebMessageReceivedEventHandler", "57213F19-00E6-49FA-8E07-898EA01ECBD2"},
       {"ICoreWebView2DocumentTitleChangedEventHandler", "F5F2B923-953E-4042-9F95-F3A118E1AFD4"},
       {"ICoreWebView2WindowCloseRequestedEventHandler", "5C19E9E0-092F-486B-AFFA-CA8231913039"},
+      {"ICoreWebView2FrameCreatedEventHandler", "38059770-9BAA-11EB-A8B3-0242AC130003"},
+      {"ICoreWebView2FrameWebMessageReceivedEventHandler", "E371E005-6D1D-4517-934B-A8F1629C62A5"},
+      {"ICoreWebView2FrameDestroyedEventHandler", "59DD7B4C-9BAA-11EB-A8B3-0242AC130003"},
+      {"ICoreWebView2FrameChildFrameCreatedEventHandler", "569E40E7-46B7-563D-83AE-1073155664D7"},
+      {"ICoreWebView2FrameCreatedEventArgs", "4D6E7B5E-9BAA-11EB-A8B3-0242AC130003"},
+      {"ICoreWebView2Frame", "F1131A5E-9BA9-11EB-A8B3-0242AC130003"},
+      {"ICoreWebView2Frame2", "7A6A5834-D185-4DBF-B63F-4A9BC43107D4"},
+      {"ICoreWebView2Frame3", "B50D82CC-CC28-481D-9614-CB048895E6A0"},
+      {"ICoreWebView2Frame4", "188782DC-92AA-4732-AB3C-FCC59F6F68B9"},
+      {"ICoreWebView2Frame5", "99D199C4-7305-11EE-B962-0242AC120002"},
+      {"ICoreWebView2Frame6", "0DE611FD-31E9-5DDC-9D71-95EDA26EFF32"},
+      {"ICoreWebView2Frame7", "3598CFA2-D85D-5A9F-9228-4DDE1F59EC64"},
   };
   return table;
 }
@@ -545,6 +562,8 @@ std::vector<std::string> webview_methods() {
   for (int i = 0; i < 21; ++i)
     for (int k = 0; k < counts[i]; ++k)
       out.push_back("(a method of ICoreWebView2_" + std::to_string(i + 2) + ")");
+  out[73] = "add_FrameCreated";
+  out[74] = "remove_FrameCreated";
   out[105] = "get_Profile";
   out[123] = "AddWebResourceRequestedFilterWithRequestSourceKinds";
   out[124] = "RemoveWebResourceRequestedFilterWithRequestSourceKinds";
@@ -594,6 +613,18 @@ const Kind response_kind{"WebResourceResponse",
                          split("get_Content put_Content get_Headers get_StatusCode "
                                "put_StatusCode get_ReasonPhrase put_ReasonPhrase")};
 const Kind deferral_kind{"Deferral", split("Complete")};
+const Kind frame_kind{
+    "Frame",
+    split("get_Name add_NameChanged remove_NameChanged AddHostObjectToScriptWithOrigins "
+          "RemoveHostObjectFromScript add_Destroyed remove_Destroyed IsDestroyed "
+          "add_NavigationStarting remove_NavigationStarting add_ContentLoading "
+          "remove_ContentLoading add_NavigationCompleted remove_NavigationCompleted "
+          "add_DOMContentLoaded remove_DOMContentLoaded ExecuteScript PostWebMessageAsJson "
+          "PostWebMessageAsString add_WebMessageReceived remove_WebMessageReceived "
+          "add_PermissionRequested remove_PermissionRequested PostSharedBufferToScript "
+          "get_FrameId add_ScreenCaptureStarting remove_ScreenCaptureStarting add_FrameCreated "
+          "remove_FrameCreated")};
+const Kind frame_args_kind{"FrameCreatedEventArgs", split("get_Frame")};
 const Kind message_args_kind{"WebMessageReceivedEventArgs",
                              split("get_Source get_WebMessageAsJson TryGetWebMessageAsString")};
 
@@ -938,9 +969,18 @@ struct WebView : Object {
   int navigations = 0;
   std::string source = "about:blank";
   bool closed = false;
+  std::map<std::string, struct Frame*> frames;  // the page's iframes, by name (the page's ref)
 };
 
-void release_handlers(WebView* self) {
+// One iframe of the page (ICoreWebView2Frame to ICoreWebView2Frame7).
+struct Frame : Object {
+  std::string frame_name;
+  std::map<int, EventList> events;  // by the add_ slot
+  bool destroyed = false;           // from its Destroyed event on
+};
+
+template <typename T>
+void release_handlers(T* self) {
   for (auto& [slot, list] : self->events)
     for (auto& r : list.registered) {
       ULONG left = release(r.handler);
@@ -950,10 +990,10 @@ void release_handlers(WebView* self) {
   for (auto& [slot, list] : self->events) list.registered.clear();
 }
 
-template <int Slot>
-HRESULT STDMETHODCALLTYPE webview_add(WebView* self, void* handler, EventRegistrationToken* token) {
+template <typename T, int Slot>
+HRESULT STDMETHODCALLTYPE event_add(T* self, void* handler, EventRegistrationToken* token) {
   EventList& list = self->events.at(Slot);
-  if (HRESULT hr = call(std::string("WebView.add_") + list.event); FAILED(hr)) return hr;
+  if (HRESULT hr = call(self->name + ".add_" + list.event); FAILED(hr)) return hr;
   if (handler == nullptr || token == nullptr) return E_POINTER;
   add_ref(handler);
   check_handler(handler, list.handler_iface);
@@ -961,24 +1001,31 @@ HRESULT STDMETHODCALLTYPE webview_add(WebView* self, void* handler, EventRegistr
   list.registered.push_back({token->value, handler});
   return S_OK;
 }
-template <int Slot>
-HRESULT STDMETHODCALLTYPE webview_remove(WebView* self, EventRegistrationToken token) {
+template <typename T, int Slot>
+HRESULT STDMETHODCALLTYPE event_remove(T* self, EventRegistrationToken token) {
   EventList& list = self->events.at(Slot - 1);
-  if (HRESULT hr = call(std::string("WebView.remove_") + list.event); FAILED(hr)) return hr;
+  if (HRESULT hr = call(self->name + ".remove_" + list.event); FAILED(hr)) return hr;
   for (auto it = list.registered.begin(); it != list.registered.end(); ++it)
     if (it->token == token.value) {
       release(it->handler);
       list.registered.erase(it);
       return S_OK;
     }
-  logf("WebView.remove_%s: unknown token %lld", list.event, static_cast<long long>(token.value));
+  logf("%s.remove_%s: unknown token %lld", self->name.c_str(), list.event,
+       static_cast<long long>(token.value));
   return E_INVALIDARG;
 }
 
-// Calls every handler of the event with (sender, args).
-void raise(WebView* self, int add_slot, Object* args) {
+// Calls every handler of the event with (sender, args), each held for its call as an event
+// source holds it.
+template <typename T>
+void raise(T* self, int add_slot, Object* args) {
   auto copy = self->events.at(add_slot).registered;
-  for (auto& r : copy) call_slot(r.handler, 3, static_cast<void*>(self), static_cast<void*>(args));
+  for (auto& r : copy) {
+    add_ref(r.handler);
+    call_slot(r.handler, 3, static_cast<void*>(self), static_cast<void*>(args));
+    release(r.handler);
+  }
 }
 
 HRESULT STDMETHODCALLTYPE webview_settings(WebView* self, void** out) {
@@ -1041,8 +1088,9 @@ HRESULT STDMETHODCALLTYPE webview_add_script(WebView* self, LPCWSTR script, void
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE webview_execute(WebView* self, LPCWSTR script, void* handler) {
-  if (HRESULT hr = call("WebView.ExecuteScript", quoted(script)); FAILED(hr)) return hr;
+template <typename T>
+HRESULT STDMETHODCALLTYPE execute_script(T* self, LPCWSTR script, void* handler) {
+  if (HRESULT hr = call(self->name + ".ExecuteScript", quoted(script)); FAILED(hr)) return hr;
   if (handler != nullptr) {
     add_ref(handler);
     check_handler(handler, "ICoreWebView2ExecuteScriptCompletedHandler");
@@ -1214,6 +1262,135 @@ void raise_message(WebView* self, const std::string& spec) {
   release_object(args);
 }
 
+// ---- frames ------------------------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE frame_name(Frame* self, LPWSTR* out) {
+  if (HRESULT hr = call(self->name + ".get_Name"); FAILED(hr)) return hr;
+  *out = co_string(wide(self->frame_name));
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE frame_is_destroyed(Frame* self, BOOL* out) {
+  if (HRESULT hr = call(self->name + ".IsDestroyed"); FAILED(hr)) return hr;
+  *out = self->destroyed ? TRUE : FALSE;
+  return S_OK;
+}
+
+Frame* make_frame(const std::string& name) {
+  static void* const* vt = vtable<frame_kind, 32>({
+      {3, fn(&frame_name)},
+      {8, fn(&event_add<Frame, 8>)},
+      {9, fn(&event_remove<Frame, 9>)},
+      {10, fn(&frame_is_destroyed)},
+      {19, fn(&execute_script<Frame>)},
+      {22, fn(&event_add<Frame, 22>)},
+      {23, fn(&event_remove<Frame, 23>)},
+      {30, fn(&event_add<Frame, 30>)},
+      {31, fn(&event_remove<Frame, 31>)},
+  });
+  auto* f = create<Frame>(vt, "Frame " + name,
+                          {"ICoreWebView2Frame", "ICoreWebView2Frame2", "ICoreWebView2Frame3",
+                           "ICoreWebView2Frame4", "ICoreWebView2Frame5", "ICoreWebView2Frame6",
+                           "ICoreWebView2Frame7"});
+  f->frame_name = name;
+  f->events = {
+      {8, {"Destroyed", "ICoreWebView2FrameDestroyedEventHandler", {}}},
+      {22, {"WebMessageReceived", "ICoreWebView2FrameWebMessageReceivedEventHandler", {}}},
+      {30, {"FrameCreated", "ICoreWebView2FrameChildFrameCreatedEventHandler", {}}},
+  };
+  f->destroy = [](Object* o) {
+    auto* frame = static_cast<Frame*>(o);
+    release_handlers(frame);
+    delete frame;
+  };
+  return f;
+}
+
+struct FrameArgs : Object {
+  Frame* frame = nullptr;
+};
+HRESULT STDMETHODCALLTYPE frame_args_frame(FrameArgs* self, void** out) {
+  if (HRESULT hr = call("FrameCreatedEventArgs.get_Frame"); FAILED(hr)) return hr;
+  object_add_ref(self->frame);
+  *out = self->frame;
+  return S_OK;
+}
+
+std::size_t registered_handlers(const Frame* frame) {
+  std::size_t n = 0;
+  for (const auto& [slot, list] : frame->events) n += list.registered.size();
+  return n;
+}
+
+// One FAKE_WEBVIEW2_FRAME_<n>: "created NAME", "created NAME in PARENT", "message NAME\nSOURCE
+// \nTEXT" or "destroyed NAME".
+void raise_frame_event(WebView* self, const std::string& spec) {
+  const auto nl = spec.find('\n');
+  const auto head = words(spec.substr(0, nl));
+  const auto found = head.size() >= 2 ? self->frames.find(head[1]) : self->frames.end();
+  if (head.size() >= 2 && head[0] == "created" && found == self->frames.end()) {
+    Frame* parent = nullptr;
+    if (head.size() == 4 && head[2] == "in") {
+      auto p = self->frames.find(head[3]);
+      if (p == self->frames.end()) return logf("bad frame switch %s", quoted(spec).c_str());
+      parent = p->second;
+    }
+    Frame* frame = make_frame(head[1]);
+    self->frames[head[1]] = frame;
+    static void* const* vt = vtable<frame_args_kind, 4>({{3, fn(&frame_args_frame)}});
+    auto* args = create<FrameArgs>(vt, "FrameCreatedEventArgs",
+                                   {"ICoreWebView2FrameCreatedEventArgs"});
+    args->frame = frame;
+    object_add_ref(frame);
+    args->destroy = [](Object* o) {
+      release_object(static_cast<FrameArgs*>(o)->frame);
+      delete static_cast<FrameArgs*>(o);
+    };
+    if (parent != nullptr) {
+      logf("raising FrameCreated for frame %s in frame %s", head[1].c_str(), head[3].c_str());
+      raise(parent, 30, args);
+    } else {
+      logf("raising FrameCreated for frame %s", head[1].c_str());
+      raise(self, 73, args);
+    }
+    release_object(args);
+  } else if (head.size() == 2 && head[0] == "message" && found != self->frames.end() &&
+             nl != std::string::npos) {
+    static void* const* vt =
+        vtable<message_args_kind, 6>({{3, fn(&message_source)}, {5, fn(&message_text)}});
+    auto* args = create<MessageArgs>(vt, "WebMessageReceivedEventArgs",
+                                     {"ICoreWebView2WebMessageReceivedEventArgs"});
+    const auto second = spec.find('\n', nl + 1);
+    args->source = spec.substr(nl + 1, second == std::string::npos ? second : second - nl - 1);
+    args->text = second == std::string::npos ? "" : with_key(self, spec.substr(second + 1));
+    logf("raising WebMessageReceived in frame %s from %s: %s", head[1].c_str(),
+         args->source.c_str(), quoted(args->text).c_str());
+    raise(found->second, 22, args);
+    release_object(args);
+  } else if (head.size() == 2 && head[0] == "destroyed" && found != self->frames.end()) {
+    Frame* frame = found->second;
+    self->frames.erase(found);
+    frame->destroyed = true;
+    logf("raising Destroyed for frame %s", head[1].c_str());
+    raise(frame, 8, nullptr);
+    logf("frame %s after its Destroyed event: %lu handler(s) still registered", head[1].c_str(),
+         static_cast<unsigned long>(registered_handlers(frame)));
+    release_handlers(frame);
+    release_object(frame);  // the page lets it go
+  } else {
+    logf("bad frame switch %s", quoted(spec).c_str());
+  }
+}
+
+// The web view closes: its handlers and the page's frames go.
+void close_page(WebView* self) {
+  release_handlers(self);
+  for (auto& [name, frame] : self->frames) {
+    release_handlers(frame);
+    release_object(frame);
+  }
+  self->frames.clear();
+}
+
 BOOL CALLBACK tell_window(HWND window, LPARAM) {
   if (window != queue_window())
     SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
@@ -1251,6 +1428,11 @@ void post_scripted_events(WebView* self) {
     std::string spec = env(("FAKE_WEBVIEW2_MESSAGE_" + std::to_string(n)).c_str());
     if (spec.empty()) break;
     later([self, spec] { raise_message(self, spec); });
+  }
+  for (int n = 1;; ++n) {
+    std::string spec = env(("FAKE_WEBVIEW2_FRAME_" + std::to_string(n)).c_str());
+    if (spec.empty()) break;
+    later([self, spec] { raise_frame_event(self, spec); });
   }
   if (std::string theme = env("FAKE_WEBVIEW2_THEME"); !theme.empty())
     later([theme] { switch_theme(theme == "dark"); });
@@ -1308,7 +1490,7 @@ HRESULT STDMETHODCALLTYPE controller_close(Controller* self) {
   if (HRESULT hr = call("Controller.Close"); FAILED(hr)) return hr;
   if (!self->closed && self->webview != nullptr) {
     self->webview->closed = true;
-    release_handlers(self->webview);
+    close_page(self->webview);
   }
   self->closed = true;
   return S_OK;
@@ -1351,7 +1533,7 @@ HRESULT STDMETHODCALLTYPE environment_controller(Environment* self, HWND parent,
         auto* c = static_cast<Controller*>(o);
         if (!c->closed) {
           c->webview->closed = true;
-          release_handlers(c->webview);
+          close_page(c->webview);
         }
         release_object(c->webview);
         delete c;
@@ -1392,17 +1574,18 @@ HRESULT STDMETHODCALLTYPE environment_response(Environment*, IStream* content, i
 WebView* make_webview(Environment* environment) {
   static void* const* vt = vtable<webview_kind, 125>({
       {3, fn(&webview_settings)},       {4, fn(&webview_source)},
-      {5, fn(&webview_navigate)},       {7, fn(&webview_add<7>)},
-      {8, fn(&webview_remove<8>)},      {15, fn(&webview_add<15>)},
-      {16, fn(&webview_remove<16>)},    {27, fn(&webview_add_script)},
-      {29, fn(&webview_execute)},       {34, fn(&webview_add<34>)},
-      {35, fn(&webview_remove<35>)},    {44, fn(&webview_add<44>)},
-      {45, fn(&webview_remove<45>)},    {46, fn(&webview_add<46>)},
-      {47, fn(&webview_remove<47>)},    {48, fn(&webview_title)},
-      {55, fn(&webview_add<55>)},       {56, fn(&webview_remove<56>)},
-      {57, fn(&webview_filter)},        {59, fn(&webview_add<59>)},
-      {60, fn(&webview_remove<60>)},    {105, fn(&webview_profile)},
-      {123, fn(&webview_filter_kinds)},
+      {5, fn(&webview_navigate)},       {7, fn(&event_add<WebView, 7>)},
+      {8, fn(&event_remove<WebView, 8>)},      {15, fn(&event_add<WebView, 15>)},
+      {16, fn(&event_remove<WebView, 16>)},    {27, fn(&webview_add_script)},
+      {29, fn(&execute_script<WebView>)},       {34, fn(&event_add<WebView, 34>)},
+      {35, fn(&event_remove<WebView, 35>)},    {44, fn(&event_add<WebView, 44>)},
+      {45, fn(&event_remove<WebView, 45>)},    {46, fn(&event_add<WebView, 46>)},
+      {47, fn(&event_remove<WebView, 47>)},    {48, fn(&webview_title)},
+      {55, fn(&event_add<WebView, 55>)},       {56, fn(&event_remove<WebView, 56>)},
+      {57, fn(&webview_filter)},        {59, fn(&event_add<WebView, 59>)},
+      {60, fn(&event_remove<WebView, 60>)},    {105, fn(&webview_profile)},
+      {123, fn(&webview_filter_kinds)}, {73, fn(&event_add<WebView, 73>)},
+      {74, fn(&event_remove<WebView, 74>)},
   });
   std::vector<std::string> answers{"ICoreWebView2"};
   for (int n = 2; n <= 22; ++n) answers.push_back("ICoreWebView2_" + std::to_string(n));
@@ -1417,10 +1600,11 @@ WebView* make_webview(Environment* environment) {
       {46, {"DocumentTitleChanged", "ICoreWebView2DocumentTitleChangedEventHandler", {}}},
       {55, {"WebResourceRequested", "ICoreWebView2WebResourceRequestedEventHandler", {}}},
       {59, {"WindowCloseRequested", "ICoreWebView2WindowCloseRequestedEventHandler", {}}},
+      {73, {"FrameCreated", "ICoreWebView2FrameCreatedEventHandler", {}}},
   };
   w->destroy = [](Object* o) {
     auto* web = static_cast<WebView*>(o);
-    release_handlers(web);
+    close_page(web);
     release_object(web->settings);
     release_object(web->profile);
     release_object(web->environment);

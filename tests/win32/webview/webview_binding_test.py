@@ -445,6 +445,74 @@ class Failures(unittest.TestCase):
                 self.assertEqual(r.lines[-1], "unloaded: 0 fake object(s) still alive", r.describe())
 
 
+def frame_message(name, source, command):
+    return "message %s\n%s" % (name, page_message(source, command))
+
+
+class Frames(unittest.TestCase):
+    """Each iframe's messages are heard, classed by the frame's own document and answered in
+    that frame; a destroyed frame's handlers go with it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = Run({
+            "FRAME_1": "created same",
+            "FRAME_2": "created other",
+            "FRAME_3": "created nested in other",
+            "FRAME_4": frame_message("same", ORIGIN + "/frame.html", "hello"),
+            "FRAME_5": frame_message("other", "https://frame.example/", "hello"),
+            "FRAME_6": frame_message("nested", ORIGIN + "/inner.html", "hello"),
+            "FRAME_7": "destroyed nested",
+            "FRAME_8": "destroyed other",
+        })
+
+    def setUp(self):
+        self.r = self.run_
+
+    def test_frame_created_is_subscribed_before_navigate(self):
+        at = self.r.index(r"^WebView\.add_FrameCreated\(\)$")
+        self.assertTrue(0 <= at < self.r.index(r"^WebView\.Navigate\("), self.r.describe())
+        self.assertEqual(self.r.matching("not implemented in the fake|refuse|E_NOINTERFACE"), [])
+
+    def test_each_frame_gets_its_handlers_when_it_is_created(self):
+        for name in ["same", "other", "nested"]:
+            with self.subTest(frame=name):
+                for event in ["Destroyed", "WebMessageReceived", "FrameCreated"]:
+                    self.assertIn("Frame %s.add_%s()" % (name, event), self.r.lines)
+
+    def test_messages_are_answered_in_the_posting_frame_by_its_own_origin(self):
+        answers = [
+            ("same", r'"Command hello not found"'),
+            ("other", r'"Command hello not allowed by ACL"'),  # another origin: remote
+            ("nested", r'"Command hello not found"'),  # inside a remote frame, the site's page
+        ]
+        for name, text in answers:
+            with self.subTest(frame=name):
+                self.assertEqual(self.r.matching(r"^Frame %s\.ExecuteScript\(" % name), [
+                    r'Frame %s.ExecuteScript("window.__NUVRA_INTERNALS__.runCallback(12, \%s\")")'
+                    % (name, text[:-1])], self.r.describe())
+        self.assertEqual(self.r.matching(r"^WebView\.ExecuteScript\("), [])
+
+    def test_a_destroyed_frame_keeps_no_handler(self):
+        for name in ["nested", "other"]:
+            with self.subTest(frame=name):
+                self.assertIn("frame %s after its Destroyed event: 0 handler(s) still registered"
+                              % name, self.r.lines)
+                destroyed = self.r.index(r"^raising Destroyed for frame %s$" % name)
+                self.assertGreater(self.r.index(r"^Frame %s destroyed$" % name, destroyed),
+                                   destroyed, self.r.describe())
+
+    def test_a_frame_alive_at_the_close_is_let_go_with_the_web_view(self):
+        close = self.r.index(r"^Controller\.Close\(\)$")
+        for event in ["Destroyed", "WebMessageReceived", "FrameCreated"]:
+            at = self.r.index(r"^Frame same\.remove_%s\(\)$" % event)
+            self.assertTrue(0 <= at < close, event)
+        self.assertEqual(self.r.matching(r"handler released by the fake"), [])
+        self.assertEqual(self.r.matching(r"unknown token"), [])
+        self.assertEqual(self.r.lines[-1], "unloaded: 0 fake object(s) still alive", self.r.describe())
+        assert_released_before_the_apartment_ends(self, self.r)
+
+
 class UnreadableRequest(unittest.TestCase):
     def test_the_bindings_own_500_carries_the_headers_of_every_ipc_answer(self):
         # The address unread, or read and then the headers not.
