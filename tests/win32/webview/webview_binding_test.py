@@ -7,6 +7,8 @@ WebView2Loader.dll in its folder, and reads what the fake logged of the program'
 Usage: webview_binding_test.py FOLDER   (FOLDER holds korvane.exe and the fake WebView2Loader.dll)
 Uses WINEPREFIX and DISPLAY when set; otherwise makes a prefix and starts a virtual display.
 """
+import glob
+import json
 import os
 import re
 import shutil
@@ -22,6 +24,7 @@ from x11_close import send_wm_delete_window  # noqa: E402
 FOLDER = None
 ORIGIN = "https://korvane.halvex.com"
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine-run")
+WINDOWS_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows_page.js")
 PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
 HANG_GUARD = 120  # seconds; a bound on waiting, never an assertion
 
@@ -292,6 +295,24 @@ class OneWindow(unittest.TestCase):
                          'WebView.Navigate("%s/") with %d document script(s) added, %d completed'
                          % (ORIGIN, len(scripts), len(scripts)))
 
+    def test_the_document_scripts_as_the_windows_build_fills_them(self):
+        files = sorted(glob.glob(self.r.log_path + ".script-*.js"),
+                       key=lambda f: int(f.rsplit("-", 1)[1].split(".")[0]))
+        shown = subprocess.run(["node", WINDOWS_PAGE, *files], capture_output=True, text=True,
+                               check=True)
+        page = json.loads(shown.stdout)
+        self.assertEqual(page["scripts"], len(self.r.matching(
+            r"^WebView\.AddScriptToExecuteOnDocumentCreated\(")))
+        self.assertEqual(page["templates_left"], 0)
+        self.assertEqual((page["sep"], page["delimiter"]), ("\\", ";"))
+        self.assertEqual(page["path_flags"], [[False, False, False]] * 3)
+        self.assertIs(page["is_nuvra"], True)
+        self.assertEqual(page["labels"], ["main", "main"])
+        self.assertEqual(page["pattern"], "brownfield")
+        self.assertIs(page["prototype_frozen"], True)
+        # The message port hands the text to the runtime's own channel.
+        self.assertEqual(page["posted"], ["posted by the page"])
+
     def test_navigation_filter(self):
         cases = [
             (ORIGIN + "/", "proceeds"),
@@ -511,6 +532,50 @@ class Frames(unittest.TestCase):
         self.assertEqual(self.r.matching(r"unknown token"), [])
         self.assertEqual(self.r.lines[-1], "unloaded: 0 fake object(s) still alive", self.r.describe())
         assert_released_before_the_apartment_ends(self, self.r)
+
+
+class HostileFrame(unittest.TestCase):
+    """What a foreign frame can send the host in the Windows build: JSON nested far past the
+    host's depth bound, and a long wrong key, on either transport; the host goes on answering."""
+
+    DEPTH = 10000  # far past the bound; a switch is a variable, which Windows keeps under 32767
+    WRONG_KEY = "\\u0001" + "k" * 19999  # as JSON text: 20000 bytes, the first a control byte
+
+    @classmethod
+    def setUpClass(cls):
+        deep = "[" * cls.DEPTH + "]" * cls.DEPTH
+        deep_message = page_message("https://frame.example/", "hello").replace(
+            '"payload":{}', '"payload":' + deep)
+        cls.run_ = Run({
+            "FRAME_1": "created foreign",
+            "FRAME_2": "message foreign\n" + deep_message,
+            "FRAME_3": frame_message("foreign", "https://frame.example/", "hello").replace(
+                "{invoke-key}", cls.WRONG_KEY),
+            "FRAME_4": frame_message("foreign", "https://frame.example/", "hello"),
+            "REQUEST_1": ipc_request("hello", BRIDGE_HEADERS, deep),
+        })
+
+    def setUp(self):
+        self.r = self.run_
+
+    def test_deep_json_is_an_unreadable_message_on_both_transports(self):
+        too_deep = "deeper than 512 levels"
+        status, _, body = answer_to(self.r, "POST http://ipc.localhost/hello")
+        self.assertEqual(status, 'status 500 reason "Internal Server Error"', self.r.describe())
+        self.assertIn(too_deep, body)
+        scripts = self.r.matching(r"^Frame foreign\.ExecuteScript\(")
+        self.assertEqual(len(scripts), 2, self.r.describe())
+        self.assertIn("console.error(", scripts[0])
+        self.assertIn(too_deep, scripts[0])
+        # The host goes on answering.
+        self.assertIn(r'runCallback(12, \"Command hello not allowed by ACL\")', scripts[1])
+        self.assertEqual(self.r.exit_code, 0, self.r.describe())
+
+    def test_a_wrong_keys_diagnostic_shows_its_start_and_length_only(self):
+        line = ('a page message carried a wrong __NUVRA_INVOKE_KEY__: "\\x01' + "k" * 63 +
+                '"... (20000 bytes); it is dropped\n')
+        self.assertIn(line, self.r.stderr)
+        self.assertNotIn("k" * 64, self.r.stderr)
 
 
 class UnreadableRequest(unittest.TestCase):
