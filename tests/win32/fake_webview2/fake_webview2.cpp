@@ -26,6 +26,8 @@
 //                              thread, as another program would post it: WHEN is "events" (after
 //                              "events done"), or "Environment", "Controller" or "scripts" (while
 //                              the program waits for that completion, which then never comes)
+//   FAKE_WEBVIEW2_CLOSE        "Controller" or "scripts": the user closes the window while the
+//                              program waits for that completion (which still comes)
 //   FAKE_WEBVIEW2_TAKE_WINDOW_CLASS  "1": registers the program's window class name for the
 //                              program's module at the runtime query, before the program can
 //   FAKE_WEBVIEW2_THEME        "dark" or "light": the user switches the app theme (the
@@ -40,6 +42,7 @@
 #include <windows.h>
 
 #include <eventtoken.h>
+#include <imm.h>
 #include <objbase.h>
 #include <shlwapi.h>
 
@@ -165,8 +168,6 @@ class ApartmentSpy final : public IInitializeSpy {
   HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override {
     return result;
   }
-  // Others in the process may hold the apartment too (Wine's input-method window does while
-  // windows exist): the program's own call is the line its objects must not cross.
   HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD initialisations) override {
     logf("CoUninitialize (%lu initialisation(s) of the thread before it)",
          static_cast<unsigned long>(initialisations));
@@ -185,9 +186,12 @@ class ApartmentSpy final : public IInitializeSpy {
 ULARGE_INTEGER spy_cookie{};
 bool spy_registered = false;
 
-// On the program's thread, from its first call into the loader.
+// On the program's thread, from its first call into the loader (before its first window).
 void watch_apartment() {
   if (spy_registered) return;
+  // Wine's input-method window initialises COM on the thread for as long as the thread has a
+  // window: without it every CoUninitialize the spy sees is the program's.
+  if (!ImmDisableIME(0)) log_line("the fake cannot turn the input method off");
   auto* spy = new ApartmentSpy();
   spy_registered = SUCCEEDED(CoRegisterInitializeSpy(spy, &spy_cookie));
   if (!spy_registered) log_line("the fake cannot watch the apartment");
@@ -209,6 +213,16 @@ bool quit_at(const char* when) {
        static_cast<unsigned long>(code), when);
   PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, code, 0);
   return true;
+}
+
+// The program's window, as it handed it to the controller.
+HWND parent_window = nullptr;
+
+// FAKE_WEBVIEW2_CLOSE: at `when`, the user closes the window (WM_CLOSE behind what is queued).
+void close_at(const char* when) {
+  if (env("FAKE_WEBVIEW2_CLOSE") != when) return;
+  logf("the user closes the window (at %s)", when);
+  PostMessageW(parent_window, WM_CLOSE, 0, 0);
 }
 
 // FAKE_WEBVIEW2_FAIL, read once.
@@ -1068,6 +1082,7 @@ HRESULT STDMETHODCALLTYPE webview_add_script(WebView* self, LPCWSTR script, void
     add_ref(handler);
     check_handler(handler, "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler");
   }
+  if (number == 1) close_at("scripts");
   object_add_ref(self);
   post([self, handler, number] {
     // The first script's completion never comes: the quit comes behind the others' instead.
@@ -1512,6 +1527,8 @@ HRESULT STDMETHODCALLTYPE environment_controller(Environment* self, HWND parent,
   if (HRESULT hr = call("Environment.CreateCoreWebView2Controller", buf); FAILED(hr)) return hr;
   if (handler == nullptr) return E_POINTER;
   check_handler(handler, "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler");
+  parent_window = parent;
+  close_at("Controller");
   if (quit_at("Controller")) return S_OK;
   add_ref(handler);
   object_add_ref(self);

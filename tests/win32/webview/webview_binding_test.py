@@ -442,6 +442,17 @@ class Quit(unittest.TestCase):
                 assert_released_before_the_apartment_ends(self, r)
 
 
+class ClosedDuringTheBuild(unittest.TestCase):
+    def test_closing_the_window_while_the_build_waits_ends_the_program_with_0(self):
+        for when in ["Controller", "scripts"]:
+            with self.subTest(when=when):
+                r = Run({"CLOSE": when}, close_window=False)
+                self.assertEqual(r.exit_code, 0, r.describe())
+                self.assertNotIn("panicked", r.stderr)
+                self.assertNotEqual(r.index(r"^the user closes the window \(at %s\)$" % when), -1)
+                assert_released_before_the_apartment_ends(self, r)
+
+
 class Failures(unittest.TestCase):
     """A runtime call that fails stops the start-up with the call and its HRESULT."""
 
