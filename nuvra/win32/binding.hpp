@@ -1,6 +1,6 @@
 #pragma once
-// The web view of one window, shared by the files of its parts: set-up, resource requests and
-// messages. Only the binding's own files include it.
+// The web view of one window, shared by the files of its parts: set-up, resource requests,
+// messages and frames. Only the binding's own files include it.
 #include <windows.h>
 
 #include <functional>
