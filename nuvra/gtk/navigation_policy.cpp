@@ -26,6 +26,10 @@ struct WebViewState {
   // The address of the document the main frame shows, and of the one before it.
   std::string shown;
   std::string shown_before;
+  // A page loaded again because it sent itself to an about: address as it loaded (which replaced
+  // its history entry): the document it is loaded into goes to no about: address, nor do its
+  // frames (the engine does not say which asks), or the page would do it again and again.
+  enum class Reload { none, asked, committed } reload = Reload::none;
 };
 
 // The navigation handler's answer; a target that does not parse goes through without asking.
@@ -70,6 +74,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const auto target = parsed(webkit_uri_request_get_uri(request));
       if (!target) return FALSE;
+      if (state.reload != WebViewState::Reload::none && target->scheme() == "about") {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       // A main-frame redirect hop is refused here, before its request is sent; so is every hop
       // after one that left the allowed origins.
       const bool redirect = webkit_navigation_action_is_redirect(action);
@@ -112,7 +120,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // The main frame shows a document it may not show only where the engine gave no chance to refuse
 // it: an "about:" document (the navigation stage cannot tell it from a frame's), or the empty
 // document the engine commits for a redirect to a scheme it will not follow.
-void bring_back(WebKitWebView* view, const std::string& page) {
+void bring_back(WebKitWebView* view, WebViewState& state) {
+  const std::string& page = state.shown;
   WebKitBackForwardListItem* back =
       webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view));
   const char* back_address = back ? webkit_back_forward_list_item_get_uri(back) : nullptr;
@@ -122,6 +131,7 @@ void bring_back(WebKitWebView* view, const std::string& page) {
       webkit_web_view_go_back(view);
       break;
     case PageRestore::load_again:
+      state.reload = WebViewState::Reload::asked;
       webkit_web_view_load_uri(view, page.c_str());
       break;
     case PageRestore::nothing:
@@ -130,13 +140,16 @@ void bring_back(WebKitWebView* view, const std::string& page) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& state = *static_cast<WebViewState*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* address = webkit_web_view_get_uri(view);
   if (!allowed(state, parsed(address))) {
-    bring_back(view, state.shown);
+    bring_back(view, state);
     return;
   }
+  // The page loaded again holds the window until another document replaces it.
+  state.reload = state.reload == WebViewState::Reload::asked ? WebViewState::Reload::committed
+                                                             : WebViewState::Reload::none;
   state.shown_before = std::exchange(state.shown, address ? address : "");
 }
 
@@ -156,7 +169,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* 
   if (event == WEBKIT_LOAD_COMMITTED) {
     // What committed is the engine's empty document, not a page.
     state.shown = state.shown_before;
-    bring_back(view, state.shown);
+    bring_back(view, state);
   }
   return TRUE;
 }
@@ -193,7 +206,7 @@ void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource, 
 void filter_navigations(WebKitWebView* view, std::optional<app::NavigationHandler> handler) {
   WebKitCookieManager* jar =
       webkit_website_data_manager_get_cookie_manager(webkit_web_view_get_website_data_manager(view));
-  auto* state = new WebViewState{std::move(handler), CookieRestore(jar), {}, {}, {}, {}, {}};
+  auto* state = new WebViewState{std::move(handler), CookieRestore(jar), {}, {}, {}, {}, {}, {}};
   g_signal_connect_data(
       view, "decide-policy", G_CALLBACK(on_decide_policy), state,
       +[](gpointer data, GClosure*) { delete static_cast<WebViewState*>(data); },

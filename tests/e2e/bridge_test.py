@@ -209,6 +209,41 @@ def guard_group(args, site, display, c):
         program.close()
 
 
+# Sends the document to about:srcdoc as it loads; the image holds its load event back.
+META_REFRESH_PAGE = ("text/html; charset=utf-8",
+                     '<!doctype html><html><head><title>own</title>'
+                     '<meta http-equiv="refresh" content="0;url=about:srcdoc">'
+                     "<script src='/own_document_page.js'></script></head>"
+                     '<body><img src="/slow.png" alt=""></body></html>', {})
+
+
+def own_document_group(args, site, display, c):
+    """A page of the site that sends the window to about:srcdoc as it loads ends shown and
+    running, loaded once more, not again and again."""
+    with open(os.path.join(HERE, "own_document_page.js")) as f:
+        site.pages["/own_document_page.js"] = ("text/javascript", f.read(), {})
+    site.pages["/"] = META_REFRESH_PAGE
+    with site.lock:
+        first = len(site.requests)
+    program = Program(args.program, display,
+                      env={"XDG_DATA_HOME": os.path.join(args.scratch, "own-data")})
+    try:
+        loaded = site.wait_report("own-loaded", 60)
+        if not c.check(loaded is not None, "the page that sends itself to about:srcdoc ends loaded",
+                       program.stderr_text()[-2000:]):
+            return
+        # Two seconds of the page running after its load event.
+        c.check(site.wait_report("own-tick", 60, id=loaded["id"], n=20) is not None,
+                "the page keeps running in the window")
+        with site.lock:
+            shown = [r["id"] for r in site.reports if r["kind"] == "own-shown"]
+            pages = [r for r in site.requests[first:] if r["path"] == "/" and r["secure"]]
+        c.check(len(pages) == 2 and shown[-1] == loaded["id"],
+                "it was loaded once more, and not again", str((len(pages), shown)))
+    finally:
+        program.close()
+
+
 def suite_page(role):
     """The shared bridge suite as the first script of the document, with this engine's hooks."""
     hooks = {"os": {"sep": "/", "delimiter": ":"}, "foreignFrameUrl": FOREIGN + "/suite?role=frame"}
@@ -239,7 +274,7 @@ def suite_group(args, site, display, c):
 
 
 GROUPS = {"bridge": bridge_group, "origins": origin_group, "guard": guard_group,
-          "suite": suite_group}
+          "own": own_document_group, "suite": suite_group}
 
 
 def main():

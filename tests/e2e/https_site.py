@@ -145,6 +145,9 @@ class Site:
                 if parsed.path == "/redirect" and secure:
                     to = urllib.parse.parse_qs(parsed.query).get("to", ["/"])[0]
                     return self._reply(302, b"", "text/plain", {"Location": to, **CORS})
+                if parsed.path == "/slow.png" and secure:
+                    time.sleep(2)  # holds its page's load event back
+                    return self._reply(200, b"", "image/png")
                 if self.command == "OPTIONS":
                     return self._reply(204, b"", "text/plain", CORS if secure else {})
                 page = site.pages.get(parsed.path) if secure else None
