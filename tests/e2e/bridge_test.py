@@ -228,17 +228,16 @@ def own_document_group(args, site, display, c):
     program = Program(args.program, display,
                       env={"XDG_DATA_HOME": os.path.join(args.scratch, "own-data")})
     try:
-        loaded = site.wait_report("own-loaded", 60)
-        if not c.check(loaded is not None, "the page that sends itself to about:srcdoc ends loaded",
-                       program.stderr_text()[-2000:]):
+        # Two seconds of a document running after its load event (the first one may load before
+        # its refresh fires, and is replaced right after).
+        running = site.wait_report("own-tick", 60, n=20)
+        if not c.check(running is not None, "the page that sends itself to about:srcdoc ends "
+                       "loaded and running in the window", program.stderr_text()[-2000:]):
             return
-        # Two seconds of the page running after its load event.
-        c.check(site.wait_report("own-tick", 60, id=loaded["id"], n=20) is not None,
-                "the page keeps running in the window")
         with site.lock:
             shown = [r["id"] for r in site.reports if r["kind"] == "own-shown"]
             pages = [r for r in site.requests[first:] if r["path"] == "/" and r["secure"]]
-        c.check(len(pages) == 2 and shown[-1] == loaded["id"],
+        c.check(len(pages) == 2 and shown[-1] == running["id"],
                 "it was loaded once more, and not again", str((len(pages), shown)))
     finally:
         program.close()
