@@ -308,37 +308,67 @@ def data_folder_group(args, display, site, c):
         p.close()
 
 
+# The run's desktop bus: it offers what the test puts on it and activates none of the machine's
+# services. The machine's accessibility bus, which the engine's start-up asks for and waits on,
+# keeps its socket in a folder that every run on the machine shares.
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 def color_scheme_group(args, display, site, c):
     daemon_path = shutil.which("dbus-daemon")
     if not daemon_path:
         print("skipped: no dbus-daemon for a session bus")
         return
-    bus = subprocess.Popen([daemon_path, "--session", "--nofork", "--print-address=1"],
+    folder = os.path.join(display.scratch, "bus")
+    os.makedirs(folder)
+    config = os.path.join(folder, "session.conf")
+    with open(config, "w") as f:
+        f.write(SESSION_BUS_CONFIG % folder)
+    bus = subprocess.Popen([daemon_path, "--config-file=" + config, "--nofork", "--print-address=1"],
                            stdout=subprocess.PIPE, text=True)
     address = bus.stdout.readline().strip()
     portal = subprocess.Popen([args.fake_portal, "1"], env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": address},
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     run = None
     try:
-        c.check(portal.stdout.readline().strip() == "ready", "the desktop portal is on the bus")
+        if not c.check(portal.stdout.readline().strip() == "ready", "the desktop portal is on the bus"):
+            return
         run = Run(args, display, site, env={"DBUS_SESSION_BUS_ADDRESS": address,
                                             "XDG_DATA_HOME": os.path.join(display.scratch, "scheme")})
         p = run.program
         window = p.window()
-        c.check(window and run.first_page(), "the program shows the site")
+        if not c.check(window and run.first_page(), "the program shows the site", p.stderr_text()[:300]):
+            return
 
-        def dark_now():
-            seen = [r["query"]["dark"] for r in run.requests() if r["path"] == "/report"
-                    and r["query"].get("top") == "true" and r["query"].get("kind") in ("shown", "scheme")]
-            return seen[-1] if seen else None
+        def scheme(since=0):
+            """The page's scheme: its last change, or what it read when shown. The two reports are
+            fetches of their own and may arrive in either order."""
+            reports = [r["query"] for r in run.requests()[since:] if r["path"] == "/report"
+                       and r["query"].get("top") == "true" and r["query"].get("kind") in ("shown", "scheme")]
+            changes = [q["dark"] for q in reports if q["kind"] == "scheme"]
+            shown = [q["dark"] for q in reports if q["kind"] == "shown"]
+            return (changes or shown or [None])[-1]
 
-        c.check(wait_for(lambda: dark_now() == "true", 10), "a dark desktop gives pages a dark scheme")
+        c.check(wait_for(lambda: scheme() == "true", 10), "a dark desktop gives pages a dark scheme")
         c.check(wait_for(lambda: "dark" in p.prop(window, "_GTK_THEME_VARIANT"), 5),
                 "and the window frame the dark variant", p.prop(window, "_GTK_THEME_VARIANT"))
+        switched = len(run.requests())
         portal.stdin.write("2\n")
         portal.stdin.flush()
         c.check(portal.stdout.readline().strip() == "changed", "the desktop switches to light")
-        c.check(wait_for(lambda: dark_now() == "false", 10), "the page follows to light while running")
+        c.check(wait_for(lambda: scheme(switched) == "false", 10), "the page follows to light while running")
         c.check(wait_for(lambda: "dark" not in p.prop(window, "_GTK_THEME_VARIANT"), 5),
                 "the window frame follows to light", p.prop(window, "_GTK_THEME_VARIANT"))
         run.close_window(window)
