@@ -27,8 +27,11 @@ class Run:
     def __init__(self, args, display, site, env=None, home=None, prefix=()):
         self.args = args
         self.site = site
-        self.program = Program(args.program, display, env, home, prefix)
+        # The run before has ended with all its processes; what they sent is counted before this
+        # run starts.
+        site.wait_idle()
         earlier = site.snapshot()
+        self.program = Program(args.program, display, env, home, prefix)
         self.start = len(earlier)
         # A page of the run before may still ask once while its process goes: not this run's.
         self.earlier_pages = {r["query"].get("id") for r in earlier} - {None}

@@ -20,6 +20,22 @@ def wait_for(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
+def group_members(group):
+    """The running processes of a process group (zombies left out: they do nothing more)."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if fields[0] != "Z" and int(fields[2]) == group:
+                members.append(int(entry))
+        except (OSError, IndexError, ValueError):
+            continue
+    return members
+
+
 class Checks:
     """Prints each check as it is made and keeps the failed ones."""
 
@@ -131,8 +147,14 @@ class Program:
         return sorted(found)
 
     def close(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        """Ends the program and every process it started: the engine's processes outlive it for a
+        moment and could still reach the site while the next run counts what it is asked."""
+        if self.process.poll() is None or group_members(self.process.pid):
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # the last of them went meanwhile
+        self.process.wait()
+        wait_for(lambda: not group_members(self.process.pid), 10)
         self.stderr.close()
         shutil.rmtree(self.root, ignore_errors=True)

@@ -164,6 +164,7 @@ class Site:
         self.lock = threading.Lock()
         self.commands = queue.Queue()
         self.servers = []
+        self.connections = 0
 
     def record(self, entry):
         with self.lock:
@@ -175,6 +176,16 @@ class Site:
     def snapshot(self):
         with self.lock:
             return list(self.requests)
+
+    def wait_idle(self, timeout=10):
+        """Waits until no connection is open: what the clients gone before sent is recorded."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                if self.connections == 0:
+                    return True
+            time.sleep(0.05)
+        return False
 
     def send(self, command):
         """Queues a command for the next top-level page of the site that asks."""
@@ -207,6 +218,18 @@ class Site:
         site = self
 
         class Handler(SiteHandler):
+            def setup(self):
+                with site.lock:
+                    site.connections += 1
+                super().setup()
+
+            def finish(self):
+                try:
+                    super().finish()
+                finally:
+                    with site.lock:
+                        site.connections -= 1
+
             def _serve(self, body_in):
                 parsed = urllib.parse.urlsplit(self.path)
                 params = dict(urllib.parse.parse_qsl(parsed.query))
