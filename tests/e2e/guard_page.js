@@ -36,6 +36,17 @@
       out['GET ' + base] = await attempt(base + '-' + who);
       out['POST ' + base] = await attempt(base + '-' + who, { method: 'POST', body: 'x' });
     }
+    // WebSocket handshakes are plain-http requests too.
+    if (typeof WebSocket !== 'undefined') {
+      for (const url of ['ws://plain.korvane.test:8080/socket-' + who, 'ws://127.0.0.1:8080/socket-' + who,
+                         'ws://127.0.0.1/socket-' + who, 'ws://ipc.localhost/socket-' + who]) {
+        out['socket ' + url] = await new Promise((resolve) => {
+          const socket = new WebSocket(url);
+          socket.onopen = () => { socket.close(); resolve('open'); };
+          socket.onerror = () => resolve('failed');
+        });
+      }
+    }
     // Redirects of the context's own origin, that need a preflight at their new origin.
     for (const to of [PLAIN + '/redirected-' + who, 'http://127.0.0.1:8080/redirected-' + who,
                       'http://ipc.localhost/hello']) {
