@@ -140,8 +140,8 @@ void bring_back(WebKitWebView* view, WebViewState& state) {
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto& state = *static_cast<WebViewState*>(data);
   if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto& state = *static_cast<WebViewState*>(data);
   const char* address = webkit_web_view_get_uri(view);
   if (!allowed(state, parsed(address))) {
     bring_back(view, state);
