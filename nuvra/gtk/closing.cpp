@@ -1,6 +1,7 @@
 #include "nuvra/gtk/closing.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 namespace nuvra::gtk {
 namespace {
@@ -32,6 +33,14 @@ void destroy_leftover_windows() {
     gtk_widget_destroy(GTK_WIDGET(item->data));
   }
   g_list_free_full(windows, g_object_unref);
+}
+
+void end_web_content_with(GtkWidget* window, WebKitWebView* view) {
+  // The window's own handlers run before it destroys its children: the view is still there.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(data));
+                   }),
+                   view);
 }
 
 }  // namespace nuvra::gtk

@@ -12,7 +12,8 @@ struct State {
   std::string start_address;
 };
 
-void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended on purpose: its window closes
   auto& state = *static_cast<State*>(data);
   if (state.policy.on_terminated()) webkit_web_view_load_uri(view, state.start_address.c_str());
 }

@@ -155,6 +155,7 @@ class GtkBackend final : public app::Backend {
                                   to_pixels(spec.min_inner_size->height));
     }
     gtk_container_add(GTK_CONTAINER(window), view);
+    end_web_content_with(window, WEBKIT_WEB_VIEW(view));
     gtk_widget_show(view);
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(view);

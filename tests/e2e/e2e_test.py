@@ -9,13 +9,14 @@ import argparse
 import os
 import urllib.parse
 import shutil
+import signal
 import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Checks, Display, Program, wait_for  # noqa: E402
+from harness import Checks, Display, Program, group_members, wait_for  # noqa: E402
 from site_server import Site  # noqa: E402
 
 USER_AGENT = "KorvaneNative/0.1.4"
@@ -154,6 +155,37 @@ def window_group(args, display, site, c):
                 "the page still sees 1280x800 CSS pixels", str(inner[:1]))
         run.close_window(window)
         c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
+    finally:
+        p.close()
+
+    # Closed while a load is pending, the web content process held over the close and let go
+    # after the program's end: whatever it still had does not surface as an engine error.
+    run = Run(args, display, site, env={"XDG_DATA_HOME": os.path.join(display.scratch, "closing")})
+    p = run.program
+    try:
+        window = p.window()
+        if not c.check(window and run.first_page(), "the program shows the site to be closed mid-load"):
+            return
+        before = len(run.requests())
+        site.send({"do": "location", "url": "/slow-page"})
+        pending = wait_for(lambda: [r for r in run.requests()[before:] if r["path"] == "/slow.png"], 10)
+        web = web_process_of(p)
+        network = [pid for pid, (parent, exe) in process_table().items()
+                   if parent == p.process.pid and os.path.basename(exe) == "WebKitNetworkProcess"]
+        if not c.check(pending and web and network, "a page is waiting for its image"):
+            return
+        os.kill(web, signal.SIGSTOP)
+        run.close_window(window)
+        code = p.wait_exit(15)
+        # Let go once the network process has ended with the program.
+        wait_for(lambda: network[0] not in group_members(p.process.pid), 10)
+        try:
+            os.kill(web, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
+        wait_for(lambda: not group_members(p.process.pid), 10)
+        c.check(code == 0, "closed mid-load: exit code 0", str(code))
+        c.check(p.stderr_text() == "", "closed mid-load: nothing on standard error", p.stderr_text()[:300])
     finally:
         p.close()
 
