@@ -145,7 +145,8 @@ def window_group(args, display, site, c):
     try:
         window = p.window()
         page = run.first_page()
-        c.check(window and page, "the program shows the site at scale 2")
+        if not c.check(window and page, "the program shows the site at scale 2", p.stderr_text()[:300]):
+            return
         c.check(p.client_size(window) == (2560, 1600), "client area 2560x1600 at scale 2",
                 str(p.client_size(window)))
         hints = p.prop(window, "WM_NORMAL_HINTS")
@@ -310,7 +311,8 @@ def data_folder_group(args, display, site, c):
     p = run.program
     try:
         window = p.window()
-        c.check(window and run.first_page(), "the program shows the site")
+        if not c.check(window and run.first_page(), "the program shows the site", p.stderr_text()[:300]):
+            return
         run.close_window(window)
         c.check(p.wait_exit(15) == 0, "exit code 0 after closing")
         c.check(p.stderr_text() == "", "nothing on standard error", p.stderr_text()[:300])
