@@ -9,9 +9,10 @@ promise) after a warm-up and reports the mean per call (the engine rounds perfor
 whole milliseconds, so single calls cannot be timed).
 
 The stall case: while a frame of another origin posts a large body on the "ipc" scheme (without
-any bridge header, or with all of them, a wrong key and a body that is no JSON, answered once
-it has been read), the site's page times its small
-commands one by one (whole milliseconds), beside the same commands before the frame was made;
+any bridge header; or with all of them, a wrong key and a body that is no JSON, answered once
+it has been read; or with an unclosed JSON array, which the host parses whole before it fails), the site's page times its small
+commands one by one (whole milliseconds) until that request is answered, beside the same
+commands before the frame was made;
 and, for what the engine itself costs, while the frame posts the same body to its own server.
 """
 import argparse
@@ -69,9 +70,12 @@ NO_SCHEME = {"Content-Security-Policy": "connect-src " + SITE}
 STALL = MEASURE + r"""
 const params = new URLSearchParams(location.search);
 const SMALL = Number(params.get('small') || 20);
-async function latencies() {
+// SMALL commands one after another, and more until `until` (if given) has settled.
+async function latencies(until) {
+  let settled = !until;
+  if (until) until.then(() => { settled = true; });
   const out = [];
-  for (let i = 0; i < SMALL; i++) {
+  while (out.length < SMALL || !settled) {
     const start = performance.now();
     await refused();
     out.push(performance.now() - start);
@@ -88,7 +92,7 @@ addEventListener('load', async () => {
   document.body.appendChild(frame);
   await sending;
   const start = performance.now();
-  const busy = await latencies();
+  const busy = await latencies(sent);
   const total = performance.now() - start;
   const big = await sent;
   await report('stall', { quiet, busy, total, big });
@@ -97,8 +101,11 @@ addEventListener('load', async () => {
 
 STALL_FRAME = r"""
 const params = new URLSearchParams(location.search);
-const body = new Uint8Array(Number(params.get('mb')) * 1024 * 1024);
-const headers = params.get('headers') === '1'
+const bytes = Number(params.get('mb')) * 1024 * 1024;
+// Zero bytes, or (case "json") an array of numbers of that size, which the host parses whole:
+// it lacks its closing bracket, so that the answer (500) comes once it has been parsed.
+const body = params.get('headers') === 'json' ? '[' + '1,'.repeat(bytes / 2 - 1) + '1' : new Uint8Array(bytes);
+const headers = params.get('headers') === '1' || params.get('headers') === 'json'
   ? { 'Content-Type': 'application/json', 'Nuvra-Callback': '1', 'Nuvra-Error': '2',
       'Nuvra-Invoke-Key': 'not the key of this run' }
   : {};
@@ -193,7 +200,9 @@ def main():
     display = Display()
     results = {"scheme": [], "channel": [], "raw": []}
     memory = {}
-    stalls = {"on the scheme, no header": [], "on the scheme, all headers": [], "to its own server": []}
+    cases = (("on the scheme, no header", "0"), ("on the scheme, all headers", "1"),
+             ("on the scheme, all headers, a JSON array", "json"), ("to its own server", "server"))
+    stalls = {case: [] for case, _ in cases}
     try:
         for _ in range(args.rounds):
             for transport, path in (("scheme", "/bench"), ("channel", "/channel")):
@@ -215,8 +224,7 @@ def main():
                 raw.wait()
 
         for _ in range(args.stall_rounds):
-            for case, headers in (("on the scheme, no header", "0"), ("on the scheme, all headers", "1"),
-                                  ("to its own server", "server")):
+            for case, headers in cases:
                 query = "frame=%s&mb=%d&headers=%s" % (FOREIGN, args.stall_mb, headers)
                 got = run_page(args, site, display, scratch.name, "/stall?" + query, "stall", 300)
                 if got:
@@ -274,6 +282,7 @@ def main():
                            ("while it posts, median", lambda r: statistics.median(r["busy"])),
                            ("while it posts, slowest", lambda r: max(r["busy"])),
                            ("while it posts, all of them", lambda r: r["total"]),
+                           ("commands while it posts", lambda r: len(r["busy"])),
                            ("the large request itself", lambda r: r["big"]["ms"])):
             values = [pick(r) for r in runs]
             print(f"  {what:30}: {statistics.median(values):8.1f}   (rounds: {', '.join('%.0f' % v for v in values)})")
