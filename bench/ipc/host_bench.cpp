@@ -43,7 +43,8 @@ void BM_HandlePageMessage(benchmark::State& state) {
   message.webview = labels;
   for (auto _ : state) {
     ipc::Answer answer;
-    ipc::handle_page_message(bench.host, message, [&](ipc::Answer given) { answer = std::move(given); });
+    ipc::PageMessage copy = message;
+    ipc::handle_page_message(bench.host, std::move(copy), [&](ipc::Answer given) { answer = std::move(given); });
     benchmark::DoNotOptimize(answer);
   }
 }

@@ -39,6 +39,9 @@ constexpr char view_key[] = "nuvra-page-bridge-view";
 // An "ipc" body is read this much at a time, at idle priority: a large one holds up nothing
 // else on the main loop, the page's other commands included.
 constexpr gsize body_chunk = 256 * 1024;
+// A body this large is parsed, and its payload freed, on a worker thread: either takes seconds
+// for a few hundred MB of JSON.
+constexpr std::size_t threaded_body = 1024 * 1024;
 
 }  // namespace
 
@@ -74,6 +77,7 @@ struct BodyRead {
   ipc::IpcRequestHead head;
   std::vector<std::uint8_t> body{};
   std::size_t filled = 0;
+  tl::expected<ipc::Payload, std::string> payload{};
 
   ~BodyRead() {
     g_object_unref(cancellable);
@@ -171,6 +175,33 @@ void answer(WebKitURISchemeRequest* request, const std::optional<http::Response>
 
 void read_next_chunk(BodyRead* read);
 
+// Frees a large payload on a worker thread.
+void free_in_thread(ipc::Payload payload) {
+  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+  g_task_set_task_data(task, new ipc::Payload(std::move(payload)), nullptr);
+  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
+    delete static_cast<ipc::Payload*>(work);
+    g_task_return_boolean(done, TRUE);
+  });
+  g_object_unref(task);
+}
+
+void answer_read(BodyRead* read) {
+  if (read->bridge == nullptr) {
+    BridgedView::release(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(read->request)));
+  } else {
+    read->bridge->ended(read);
+    answer(read->request,
+           ipc::answer_ipc_payload(read->bridge->host(), read->head, std::move(read->payload)));
+  }
+  if (read->filled >= threaded_body) {
+    free_in_thread(std::move(read->head.message.payload));
+  }
+  delete read;
+}
+
+void on_body_parsed(GObject*, GAsyncResult*, gpointer data) { answer_read(static_cast<BodyRead*>(data)); }
+
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   auto* read = static_cast<BodyRead*>(data);
   GError* error = nullptr;
@@ -187,11 +218,20 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   // The end; a stream that fails ends the body where it failed, as a blocking read did.
-  read->bridge->ended(read);
   read->body.resize(read->filled);
-  answer(read->request,
-         ipc::answer_ipc_body(read->bridge->host(), std::move(read->head), std::move(read->body)));
-  delete read;
+  if (read->filled < threaded_body) {
+    read->payload = ipc::read_ipc_payload(read->head.json_body, std::move(read->body));
+    answer_read(read);
+    return;
+  }
+  GTask* task = g_task_new(nullptr, nullptr, on_body_parsed, read);
+  g_task_set_task_data(task, read, nullptr);
+  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
+    auto* parsed = static_cast<BodyRead*>(work);
+    parsed->payload = ipc::read_ipc_payload(parsed->head.json_body, std::move(parsed->body));
+    g_task_return_boolean(done, TRUE);
+  });
+  g_object_unref(task);
 }
 
 void read_next_chunk(BodyRead* read) {

@@ -117,7 +117,7 @@ std::optional<Origin> read_origin(std::string_view text) {
   return Origin(std::move(*url));
 }
 
-void handle_page_message(const Host& host, PageMessage message, const Respond& respond) {
+void handle_page_message(const Host& host, PageMessage&& message, const Respond& respond) {
   const acl::PageOrigin origin =
       is_local(host, message.origin)
           ? acl::PageOrigin::local()

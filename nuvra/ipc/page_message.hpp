@@ -66,6 +66,8 @@ struct Host {
   std::function<void(std::string_view line)> diagnostic;
 };
 
-void handle_page_message(const Host& host, PageMessage message, const Respond& respond);
+// The message is moved from only as far as the command handler takes it: what is left (a large
+// payload, say) stays the caller's to free where it likes.
+void handle_page_message(const Host& host, PageMessage&& message, const Respond& respond);
 
 }  // namespace nuvra::ipc

@@ -144,17 +144,6 @@ tl::expected<IpcRequestHead, std::string> read_head(const std::optional<WebViewL
   return head;
 }
 
-// Step 9: the payload by the kind of body.
-tl::expected<Payload, std::string> read_payload(bool json_body, std::vector<std::uint8_t> body) {
-  if (!json_body) {
-    return body;
-  }
-  if (body.empty()) {
-    return nlohmann::json::object();
-  }
-  return parse_page_json(body);
-}
-
 // The value of an answer as JSON text; raw bytes go as an array of their values. Texts meant
 // for a script are kept to ASCII.
 std::string json_text(const Payload& value, bool ascii) {
@@ -276,9 +265,23 @@ std::variant<http::Response, IpcRequestHead> read_ipc_head(
   return std::move(*head);
 }
 
+tl::expected<Payload, std::string> read_ipc_payload(bool json_body, std::vector<std::uint8_t> body) {
+  if (!json_body) {
+    return body;
+  }
+  if (body.empty()) {
+    return nlohmann::json::object();
+  }
+  return parse_page_json(body);
+}
+
 std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead head,
                                               std::vector<std::uint8_t> body) {
-  auto payload = read_payload(head.json_body, std::move(body));
+  return answer_ipc_payload(host, head, read_ipc_payload(head.json_body, std::move(body)));
+}
+
+std::optional<http::Response> answer_ipc_payload(const Host& host, IpcRequestHead& head,
+                                                 tl::expected<Payload, std::string> payload) {
   if (!payload) {
     return plain_text(500, payload.error());
   }

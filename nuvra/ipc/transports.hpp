@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "nuvra/assets/asset_table.hpp"
 #include "nuvra/http/exchange.hpp"
 #include "nuvra/ipc/page_message.hpp"
@@ -32,6 +34,13 @@ std::variant<http::Response, IpcRequestHead> read_ipc_head(
     const std::optional<WebViewLabels>& webview, const http::Request& request);
 std::optional<http::Response> answer_ipc_body(const Host& host, IpcRequestHead head,
                                               std::vector<std::uint8_t> body);
+
+// The second step in two, for a backend that reads a large body off the main thread: the
+// payload or the reading error (touches nothing shared: any thread), then the answer (the main
+// thread). What the command handler leaves of the message stays in `head`.
+tl::expected<Payload, std::string> read_ipc_payload(bool json_body, std::vector<std::uint8_t> body);
+std::optional<http::Response> answer_ipc_payload(const Host& host, IpcRequestHead& head,
+                                                 tl::expected<Payload, std::string> payload);
 
 // The "ipc" answer to a request that its backend could not read from the engine: 500, with the
 // headers every "ipc" answer carries.

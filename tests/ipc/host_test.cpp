@@ -383,6 +383,30 @@ std::string console_error(std::string_view start) {
   return "console.error(\"" + std::string(start);
 }
 
+// A backend frees a large payload where it likes: what the handler does not take stays in the
+// head after the answer.
+TEST(IpcRequestBody, WhatTheHandlerLeavesOfTheMessageStaysTheCallers) {
+  for (const bool takes : {false, true}) {
+    HostFixture fixture;
+    std::optional<PageMessage> taken;
+    fixture.host.command_handler = [&](PageMessage&& message, const Respond&) {
+      if (takes) taken = std::move(message);
+      return false;
+    };
+    auto head = read_ipc_head(main_labels, make_request({}));
+    ASSERT_TRUE(std::holds_alternative<IpcRequestHead>(head));
+    auto& pending = std::get<IpcRequestHead>(head);
+    const std::string body = "[1,[2,{\"a\":3}]]";
+    auto payload = read_ipc_payload(pending.json_body, {body.begin(), body.end()});
+    ASSERT_TRUE(payload);
+    const std::optional<Response> response = answer_ipc_payload(fixture.host, pending, std::move(*payload));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(text_of(response->body), not_found("hello"));
+    const Payload& left = takes ? taken->payload : pending.message.payload;
+    EXPECT_EQ(left, Payload(nlohmann::json::parse(body))) << takes;
+  }
+}
+
 // A page's JSON nested `depth` levels (arrays, or objects of one member) around `inner`.
 std::string nested(bool objects, std::size_t depth, std::string_view inner) {
   std::string text;
