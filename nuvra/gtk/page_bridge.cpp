@@ -186,6 +186,8 @@ void free_in_thread(ipc::Payload payload) {
   g_object_unref(task);
 }
 
+// Answers a body once read (or drops it when the bridge has gone); a large payload is freed off
+// the main loop.
 void answer_read(BodyRead* read) {
   if (read->bridge == nullptr) {
     BridgedView::release(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(read->request)));
