@@ -29,11 +29,6 @@ constexpr const char* ipc_scheme = http::ipc_scheme.data();
 constexpr const char* asset_scheme = http::asset_scheme.data();
 constexpr char bridge_module_file[] = NUVRA_PAGE_BRIDGE_MODULE;
 
-// Requests left unanswered (a wrong invoke key) are held so that the page's promise stays
-// pending; past this many per web view the oldest is failed, which the page's bridge answers by
-// sending the command again on the channel, where it again gets no answer.
-constexpr std::size_t max_unanswered_requests = 256;
-
 constexpr char view_key[] = "nuvra-page-bridge-view";
 
 // An "ipc" body is read this much at a time, at idle priority: a large one holds up nothing
@@ -61,7 +56,7 @@ struct BridgedView {
   }
   void hold(WebKitURISchemeRequest* request) {
     unanswered.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-    if (unanswered.size() > max_unanswered_requests) {
+    if (unanswered.size() > ipc::max_unanswered_requests) {
       release(unanswered.front());
       unanswered.pop_front();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The two transports of page commands and the "nuvra" scheme, as records in and records out.
 // A backend calls these from its engine callbacks on the main thread.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace nuvra::ipc {
 std::optional<http::Response> handle_ipc_request(const Host& host,
                                                  const std::optional<WebViewLabels>& webview,
                                                  const http::Request& request);
+
+// A backend holds the requests left unanswered, so that the page's promise stays pending; past
+// this many per web view it fails the oldest, which the page's bridge answers by sending the
+// command again on the channel, where it again gets no answer.
+constexpr std::size_t max_unanswered_requests = 256;
 
 // The same in two steps, for a backend that reads the body only when an answer needs it:
 // first what needs no body (method, web view, command name, headers; request.body unused),

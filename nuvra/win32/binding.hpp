@@ -3,6 +3,7 @@
 // messages and frames. Only the binding's own files include it.
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "nuvra/app/shell_app.hpp"
 #include "nuvra/app/shell_error.hpp"
 #include "nuvra/app/window_spec.hpp"
+#include "nuvra/http/exchange.hpp"
 #include "nuvra/ipc/transports.hpp"
 #include "nuvra/win32/com.hpp"
 #include "nuvra/win32/runtime_call.hpp"
@@ -105,6 +107,11 @@ class Binding final : public WebViewBinding {
 
   HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HRESULT put_answer(ICoreWebView2WebResourceRequestedEventArgs& args,
+                     const http::Response& response);
+  // Holds a request left unanswered, failing the oldest held past the bound.
+  void hold(ICoreWebView2WebResourceRequestedEventArgs& args,
+            ComPtr<ICoreWebView2Deferral> deferral);
   // A page message from the top document (`frame` null) or from a frame, answered there.
   HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args, ICoreWebView2Frame2* frame);
   void run_script(const std::string& script, ICoreWebView2Frame2* frame);
@@ -136,8 +143,13 @@ class Binding final : public WebViewBinding {
   std::vector<std::unique_ptr<TrackedFrame>> frames_;
   // A quit message ended one of the build's waits.
   bool quit_received_ = false;
-  // Requests the host leaves unanswered (a wrong invoke key) stay pending until the end.
-  std::vector<ComPtr<ICoreWebView2Deferral>> held_;
+  // Requests the host leaves unanswered (a wrong invoke key), oldest first; those still held
+  // when the web view closes are let go unanswered.
+  struct HeldRequest {
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+  };
+  std::deque<HeldRequest> held_;
 };
 
 }  // namespace nuvra::win32

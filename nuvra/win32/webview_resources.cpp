@@ -122,25 +122,46 @@ HRESULT Binding::on_resource_requested(ICoreWebView2WebResourceRequestedEventArg
     response = ipc::handle_asset_request(*app_.context().assets, request);
   }
   if (!response) {
-    // Left unanswered on purpose: the request stays pending until the web view closes.
+    // Left unanswered on purpose: the request stays pending.
     ComPtr<ICoreWebView2Deferral> deferral;
     if (HRESULT hr = args->GetDeferral(deferral.put()); FAILED(hr)) {
       report(hresult_text("WebResourceRequested: GetDeferral", hr));
       return hr;
     }
-    held_.push_back(std::move(deferral));
+    hold(*args, std::move(deferral));
     return S_OK;
   }
+  return put_answer(*args, *response);
+}
 
+void Binding::hold(ICoreWebView2WebResourceRequestedEventArgs& args,
+                   ComPtr<ICoreWebView2Deferral> deferral) {
+  args.AddRef();
+  held_.push_back({ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::adopt(&args),
+                   std::move(deferral)});
+  if (held_.size() <= ipc::max_unanswered_requests) return;
+  // Failed as on a network error: without Access-Control-Allow-Origin no page reads this answer,
+  // and its fetch fails. Completed with no answer it would go on to the network; so when the
+  // answer cannot be set it is let go uncompleted, as at the close.
+  HeldRequest oldest = std::move(held_.front());
+  held_.pop_front();
+  const http::Response failure{.status = 500, .headers = {}, .body = {}};
+  if (FAILED(put_answer(*oldest.args.get(), failure))) return;
+  if (HRESULT hr = oldest.deferral->Complete(); FAILED(hr))
+    report(hresult_text("WebResourceRequested: Complete", hr));
+}
+
+HRESULT Binding::put_answer(ICoreWebView2WebResourceRequestedEventArgs& args,
+                            const http::Response& response) {
   std::string header_block;
-  for (const auto& h : response->headers) {
+  for (const auto& h : response.headers) {
     if (!header_block.empty()) header_block += "\r\n";
     header_block += h.name + ": " + h.value;
   }
   ComPtr<IStream> body;
-  if (!response->body.empty()) {
+  if (!response.body.empty()) {
     body = ComPtr<IStream>::adopt(
-        SHCreateMemStream(response->body.data(), static_cast<UINT>(response->body.size())));
+        SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
     if (!body) {
       report(hresult_text("WebResourceRequested: SHCreateMemStream", E_OUTOFMEMORY));
       return E_OUTOFMEMORY;
@@ -148,13 +169,13 @@ HRESULT Binding::on_resource_requested(ICoreWebView2WebResourceRequestedEventArg
   }
   ComPtr<ICoreWebView2WebResourceResponse> answer;
   if (HRESULT hr = environment_->CreateWebResourceResponse(
-          body.get(), response->status, widen(reason_phrase(response->status)).c_str(),
+          body.get(), response.status, widen(reason_phrase(response.status)).c_str(),
           widen(header_block).c_str(), answer.put());
       FAILED(hr)) {
     report(hresult_text("WebResourceRequested: CreateWebResourceResponse", hr));
     return hr;
   }
-  if (HRESULT hr = args->put_Response(answer.get()); FAILED(hr)) {
+  if (HRESULT hr = args.put_Response(answer.get()); FAILED(hr)) {
     report(hresult_text("WebResourceRequested: put_Response", hr));
     return hr;
   }

@@ -589,6 +589,55 @@ class HostileFrame(unittest.TestCase):
         self.assertNotIn("k" * 64, self.r.stderr)
 
 
+class WrongKeyFlood(unittest.TestCase):
+    """A frame floods the "ipc" scheme with wrong-key requests: at most 256 are held open, the
+    oldest beyond that fails as on a network error (no header that lets a page read it), and the
+    window's close lets the rest go."""
+
+    COUNT = 300
+    HELD = 256
+
+    @classmethod
+    def setUpClass(cls):
+        wrong = BRIDGE_HEADERS[:4] + [("Nuvra-Invoke-Key", "wrong-key-wrong-key-")]
+        cls.run_ = Run({"REQUEST_%d" % n: ipc_request("flood-%d" % n, wrong)
+                        for n in range(1, cls.COUNT + 1)})
+
+    def setUp(self):
+        self.r = self.run_
+
+    @staticmethod
+    def what(n):
+        return "POST http://ipc.localhost/flood-%d" % n
+
+    def test_the_oldest_beyond_the_bound_fail_each_as_a_newer_one_comes(self):
+        failed = self.COUNT - self.HELD
+        self.assertEqual(len(self.r.matching(r"^Deferral\.Complete\(\)$")), failed, self.r.describe())
+        for n in range(1, failed + 1):
+            with self.subTest(request=n):
+                answered = self.r.index(r"^resource response to %s: " % re.escape(self.what(n)))
+                newer = self.r.index(r"^raising WebResourceRequested for %s$" %
+                                     re.escape(self.what(n + self.HELD)))
+                self.assertNotEqual(newer, -1, self.r.describe())
+                self.assertGreater(answered, newer)
+                self.assertLess(answered, self.r.index(r"^raising WebResourceRequested", newer + 1)
+                                if n + self.HELD < self.COUNT else len(self.r.lines))
+                status, headers, body = answer_to(self.r, self.what(n))
+                self.assertEqual(status, 'status 500 reason "Internal Server Error"')
+                self.assertEqual((headers, body), ([], "null"))
+
+    def test_the_held_ones_are_let_go_at_the_close(self):
+        failed = self.COUNT - self.HELD
+        close = self.r.index(r"^Controller\.Close\(\)$")
+        self.assertNotEqual(close, -1, self.r.describe())
+        released = [n for n in range(1, self.COUNT + 1)
+                    if "resource request %s: deferral released without Complete" % self.what(n)
+                    in self.r.lines]
+        self.assertEqual(released, list(range(failed + 1, self.COUNT + 1)), self.r.describe())
+        self.assertEqual(self.r.exit_code, 0, self.r.describe())
+        assert_released_before_the_apartment_ends(self, self.r)
+
+
 class UnreadableRequest(unittest.TestCase):
     def test_the_bindings_own_500_carries_the_headers_of_every_ipc_answer(self):
         # The address unread, or read and then the headers not.
