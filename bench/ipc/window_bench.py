@@ -10,7 +10,8 @@ whole milliseconds, so single calls cannot be timed).
 
 The stall case: while a frame of another origin posts a large body on the "ipc" scheme (without
 any bridge header; or with all of them, a wrong key and a body that is no JSON, answered once
-it has been read; or with an unclosed JSON array, which the host parses whole before it fails), the site's page times its small
+it has been read; or with an unclosed JSON array, which the host parses whole before it fails;
+or that array as a text posted on the message channel, answered with a console error), the site's page times its small
 commands one by one (whole milliseconds) until that request is answered, beside the same
 commands before the frame was made;
 and, for what the engine itself costs, while the frame posts the same body to its own server.
@@ -102,17 +103,26 @@ addEventListener('load', async () => {
 STALL_FRAME = r"""
 const params = new URLSearchParams(location.search);
 const bytes = Number(params.get('mb')) * 1024 * 1024;
-// Zero bytes, or (case "json") an array of numbers of that size, which the host parses whole:
-// it lacks its closing bracket, so that the answer (500) comes once it has been parsed.
-const body = params.get('headers') === 'json' ? '[' + '1,'.repeat(bytes / 2 - 1) + '1' : new Uint8Array(bytes);
-const headers = params.get('headers') === '1' || params.get('headers') === 'json'
+const kind = params.get('headers');
+// Zero bytes, or (cases "json", "channel") an array of numbers of that size, which the host
+// parses whole: it lacks its closing bracket, so that the answer (500, or a console error on
+// the channel) comes once it has been parsed.
+const json = kind === 'json' || kind === 'channel';
+const body = json ? '[' + '1,'.repeat(bytes / 2 - 1) + '1' : new Uint8Array(bytes);
+const headers = kind === '1' || kind === 'json'
   ? { 'Content-Type': 'application/json', 'Nuvra-Callback': '1', 'Nuvra-Error': '2',
       'Nuvra-Invoke-Key': 'not the key of this run' }
   : {};
 const start = performance.now();
 const done = (status) => parent.postMessage({ sent: true, status, ms: performance.now() - start }, '*');
-const target = params.get('headers') === 'server' ? '/sink' : 'http://ipc.localhost/hello';
-fetch(target, { method: 'POST', body, headers }).then((r) => done(r.status), () => done('failed'));
+if (kind === 'channel') {
+  // The host's answer runs in this document as console.error(...).
+  console.error = () => done('console error');
+  window.ipc.postMessage(body);
+} else {
+  const target = kind === 'server' ? '/sink' : 'http://ipc.localhost/hello';
+  fetch(target, { method: 'POST', body, headers }).then((r) => done(r.status), () => done('failed'));
+}
 parent.postMessage('sending', '*');
 """
 
@@ -184,6 +194,8 @@ def main():
     parser.add_argument("--commands", type=int, default=100000)
     parser.add_argument("--stall-rounds", type=int, default=3)
     parser.add_argument("--stall-mb", type=int, default=200)
+    parser.add_argument("--stall-cases", default="0,1,json,channel,server",
+                        help="which of the stall cases to run (comma-separated)")
     args = parser.parse_args()
     scratch = tempfile.TemporaryDirectory(prefix="korvane-bench-ipc-")
     site = Site(scratch.name).start()
@@ -201,7 +213,9 @@ def main():
     results = {"scheme": [], "channel": [], "raw": []}
     memory = {}
     cases = (("on the scheme, no header", "0"), ("on the scheme, all headers", "1"),
-             ("on the scheme, all headers, a JSON array", "json"), ("to its own server", "server"))
+             ("on the scheme, all headers, a JSON array", "json"),
+             ("on the channel, a JSON array", "channel"), ("to its own server", "server"))
+    cases = tuple(c for c in cases if c[1] in args.stall_cases.split(","))
     stalls = {case: [] for case, _ in cases}
     try:
         for _ in range(args.rounds):

@@ -34,9 +34,9 @@ constexpr char view_key[] = "nuvra-page-bridge-view";
 // An "ipc" body is read this much at a time, at idle priority: a large one holds up nothing
 // else on the main loop, the page's other commands included.
 constexpr gsize body_chunk = 256 * 1024;
-// A body this large is parsed, and its payload freed, on a worker thread: either takes seconds
-// for a few hundred MB of JSON.
-constexpr std::size_t threaded_body = 1024 * 1024;
+// A body or a posted text this large is parsed, and its payload freed, on a worker thread:
+// either takes seconds for a few hundred MB of JSON.
+constexpr std::size_t threaded_size = 1024 * 1024;
 
 }  // namespace
 
@@ -81,6 +81,20 @@ struct BodyRead {
   }
 };
 
+// A text posted on the channel, read off the main thread when large.
+struct PostedRead {
+  PageBridge* bridge;          // nothing once the bridge is gone
+  WebKitUserMessage* message;  // a reference of its own, for the reply
+  GVariant* parameters;        // "(ss)": the text and the posting document's origin
+  ipc::WebViewLabels labels;
+  ipc::PostedMessage posted{};
+
+  ~PostedRead() {
+    g_variant_unref(parameters);
+    g_object_unref(message);
+  }
+};
+
 class PageBridge {
  public:
   explicit PageBridge(app::ShellApp& app) : app_(app), host_(app::make_ipc_host(app)) {}
@@ -89,6 +103,7 @@ class PageBridge {
       read->bridge = nullptr;
       g_cancellable_cancel(read->cancellable);
     }
+    for (PostedRead* read : posts_) read->bridge = nullptr;
   }
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -97,11 +112,14 @@ class PageBridge {
   const app::ShellApp& app() const { return app_; }
   void started(BodyRead* read) { reads_.insert(read); }
   void ended(BodyRead* read) { reads_.erase(read); }
+  void started(PostedRead* read) { posts_.insert(read); }
+  void ended(PostedRead* read) { posts_.erase(read); }
 
  private:
   const app::ShellApp& app_;
   ipc::Host host_;
   std::unordered_set<BodyRead*> reads_;
+  std::unordered_set<PostedRead*> posts_;
 };
 
 void PageBridgeDeleter::operator()(PageBridge* bridge) const { delete bridge; }
@@ -191,7 +209,7 @@ void answer_read(BodyRead* read) {
     answer(read->request,
            ipc::answer_ipc_payload(read->bridge->host(), read->head, std::move(read->payload)));
   }
-  if (read->filled >= threaded_body) {
+  if (read->filled >= threaded_size) {
     free_in_thread(std::move(read->head.message.payload));
   }
   delete read;
@@ -216,7 +234,7 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   }
   // The end; a stream that fails ends the body where it failed, as a blocking read did.
   read->body.resize(read->filled);
-  if (read->filled < threaded_body) {
+  if (read->filled < threaded_size) {
     read->payload = ipc::read_ipc_payload(read->head.json_body, std::move(read->body));
     answer_read(read);
     return;
@@ -265,21 +283,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   finish(request, ipc::handle_asset_request(*bridge.app().context().assets, request_of(request)));
 }
 
-gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), bridge::posted_text_message) != 0) {
-    return FALSE;
-  }
-  const auto& bridge = *static_cast<const PageBridge*>(data);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  std::optional<ipc::PostedAnswer> answer;
-  BridgedView* view = bridged_view(web_view);
-  if (view != nullptr && parameters != nullptr &&
-      g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
-    const char* text = nullptr;
-    const char* sender = nullptr;
-    g_variant_get(parameters, "(&s&s)", &text, &sender);
-    answer = ipc::answer_posted_text(bridge.host(), view->labels, text, sender);
-  }
+void send_reply(WebKitUserMessage* message, const std::optional<ipc::PostedAnswer>& answer) {
   // The module calls runCallback itself: no script to compile for every answer.
   GVariant* reply = nullptr;
   if (const auto* call = answer ? std::get_if<ipc::CallbackCall>(&*answer) : nullptr) {
@@ -290,6 +294,60 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
   }
   webkit_user_message_send_reply(message,
                                  webkit_user_message_new(bridge::posted_text_message, reply));
+}
+
+// Touches nothing shared: any thread.
+void read_posted(PostedRead* read) {
+  const char* text = nullptr;
+  const char* sender = nullptr;
+  g_variant_get(read->parameters, "(&s&s)", &text, &sender);
+  read->posted = ipc::read_posted_text(read->labels, text, sender);
+}
+
+// Answers on the main thread (nothing once the bridge has gone); what a large message leaves is
+// freed off it.
+void answer_posted(PostedRead* read) {
+  std::optional<ipc::PostedAnswer> answer;
+  if (read->bridge != nullptr) {
+    read->bridge->ended(read);
+    answer = ipc::answer_posted_message(read->bridge->host(), read->posted);
+  }
+  send_reply(read->message, answer);
+  if (read->posted && g_variant_get_size(read->parameters) >= threaded_size) {
+    free_in_thread(std::move(read->posted->payload));
+  }
+  delete read;
+}
+
+gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), bridge::posted_text_message) != 0) {
+    return FALSE;
+  }
+  auto& bridge = *static_cast<PageBridge*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  BridgedView* view = bridged_view(web_view);
+  if (view == nullptr || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+    send_reply(message, std::nullopt);
+    return TRUE;
+  }
+  auto* read = new PostedRead{&bridge, WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                              g_variant_ref(parameters), view->labels};
+  if (g_variant_get_size(parameters) < threaded_size) {
+    read_posted(read);
+    answer_posted(read);
+    return TRUE;
+  }
+  bridge.started(read);
+  GTask* task = g_task_new(nullptr, nullptr, +[](GObject*, GAsyncResult*, gpointer posted) {
+    answer_posted(static_cast<PostedRead*>(posted));
+  }, read);
+  g_task_set_task_data(task, read, nullptr);
+  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
+    read_posted(static_cast<PostedRead*>(work));
+    g_task_return_boolean(done, TRUE);
+  });
+  g_object_unref(task);
   return TRUE;
 }
 

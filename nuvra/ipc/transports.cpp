@@ -315,25 +315,39 @@ std::optional<http::Response> handle_ipc_request(const Host& host,
   return answer_ipc_body(host, std::get<IpcRequestHead>(std::move(head)), request.body);
 }
 
-std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,
-                                               std::string_view text, std::string_view sender_url) {
+PostedMessage read_posted_text(const WebViewLabels& webview, std::string_view text,
+                               std::string_view sender_url) {
   auto message = read_posted(text);
   if (!message) {
-    return console_error(message.error());
+    return tl::unexpected(console_error(message.error()));
   }
   auto origin = read_origin(sender_url);
   if (!origin) {
-    return console_error("the address of the page that sent the message is not a valid URL");
+    return tl::unexpected(
+        console_error("the address of the page that sent the message is not a valid URL"));
   }
   message->origin = std::move(*origin);
   message->webview = webview;
-  const std::uint32_t callback = message->callback;
-  const std::uint32_t error = message->error;
-  std::optional<PostedAnswer> posted;
-  handle_page_message(host, std::move(*message), [&](Answer answer) {
-    posted = CallbackCall{answer.ok ? callback : error, json_text(answer.value, true)};
+  return std::move(*message);
+}
+
+std::optional<PostedAnswer> answer_posted_message(const Host& host, PostedMessage& posted) {
+  if (!posted) {
+    return std::move(posted.error());
+  }
+  const std::uint32_t callback = posted->callback;
+  const std::uint32_t error = posted->error;
+  std::optional<PostedAnswer> answer;
+  handle_page_message(host, std::move(*posted), [&](Answer given) {
+    answer = CallbackCall{given.ok ? callback : error, json_text(given.value, true)};
   });
-  return posted;
+  return answer;
+}
+
+std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,
+                                               std::string_view text, std::string_view sender_url) {
+  PostedMessage posted = read_posted_text(webview, text, sender_url);
+  return answer_posted_message(host, posted);
 }
 
 namespace {

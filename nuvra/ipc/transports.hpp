@@ -64,10 +64,19 @@ std::optional<std::string> handle_posted_text(const Host& host, const WebViewLab
 struct CallbackCall {
   std::uint32_t id = 0;
   std::string value;
+  bool operator==(const CallbackCall&) const = default;
 };
 using PostedAnswer = std::variant<CallbackCall, std::string>;
 std::optional<PostedAnswer> answer_posted_text(const Host& host, const WebViewLabels& webview,
                                                std::string_view text, std::string_view sender_url);
+
+// The same in two steps, for a backend that reads a large text off the main thread: the message,
+// or the answer to a text that is no readable message (touches nothing shared: any thread); then
+// the answer (the main thread). What the command handler leaves of the message stays in `posted`.
+using PostedMessage = tl::expected<PageMessage, PostedAnswer>;
+PostedMessage read_posted_text(const WebViewLabels& webview, std::string_view text,
+                               std::string_view sender_url);
+std::optional<PostedAnswer> answer_posted_message(const Host& host, PostedMessage& posted);
 
 // The answer of transport 2 as a script: a runCallback call.
 std::string callback_script(const PageMessage& message, const Answer& answer);

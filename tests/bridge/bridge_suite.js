@@ -179,6 +179,11 @@
         return same(got, ['rejected', text]) || JSON.stringify(got);
       });
     }
+    // Past a size the host reads a command off its main thread: answered the same.
+    await checkAsync(`${transport}: hello with 2 MiB of payload`, async () => {
+      const got = await settle(window.__NUVRA_INTERNALS__.invoke('hello', { some: 'x'.repeat(2 << 20) }));
+      return same(got, ['rejected', local ? 'Command hello not found' : notAllowed('hello')]) || JSON.stringify(got);
+    });
   }
 
   async function breakTransport1() {

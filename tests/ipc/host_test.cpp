@@ -383,10 +383,13 @@ std::string console_error(std::string_view start) {
   return "console.error(\"" + std::string(start);
 }
 
-// A backend frees a large payload where it likes: what the handler does not take stays in the
-// head after the answer.
-TEST(IpcRequestBody, WhatTheHandlerLeavesOfTheMessageStaysTheCallers) {
+// A backend frees a large payload where it likes: what the handler does not take stays with the
+// caller after the answer, on both transports.
+TEST(TwoSteps, WhatTheHandlerLeavesOfTheMessageStaysTheCallers) {
+  const std::string body = "[1,[2,{\"a\":3}]]";
+  const Payload sent(nlohmann::json::parse(body));
   for (const bool takes : {false, true}) {
+    SCOPED_TRACE(takes);
     HostFixture fixture;
     std::optional<PageMessage> taken;
     fixture.host.command_handler = [&](PageMessage&& message, const Respond&) {
@@ -396,14 +399,20 @@ TEST(IpcRequestBody, WhatTheHandlerLeavesOfTheMessageStaysTheCallers) {
     auto head = read_ipc_head(main_labels, make_request({}));
     ASSERT_TRUE(std::holds_alternative<IpcRequestHead>(head));
     auto& pending = std::get<IpcRequestHead>(head);
-    const std::string body = "[1,[2,{\"a\":3}]]";
     auto payload = read_ipc_payload(pending.json_body, {body.begin(), body.end()});
     ASSERT_TRUE(payload);
     const std::optional<Response> response = answer_ipc_payload(fixture.host, pending, std::move(*payload));
     ASSERT_TRUE(response);
     EXPECT_EQ(text_of(response->body), not_found("hello"));
-    const Payload& left = takes ? taken->payload : pending.message.payload;
-    EXPECT_EQ(left, Payload(nlohmann::json::parse(body))) << takes;
+    EXPECT_EQ(takes ? taken->payload : pending.message.payload, sent);
+
+    nlohmann::json text = nlohmann::json::parse(posted("hello"));
+    text["payload"] = std::get<nlohmann::json>(sent);
+    PostedMessage read = read_posted_text(main_labels, text.dump(), production);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(answer_posted_message(fixture.host, read),
+              std::optional<PostedAnswer>(CallbackCall{4, not_found("hello")}));
+    EXPECT_EQ(takes ? taken->payload : read->payload, sent);
   }
 }
 
@@ -505,6 +514,9 @@ TEST_P(PostedText, IsAnsweredByAScriptInThePage) {
   } else {
     EXPECT_EQ(std::get<std::string>(*answer), *script);
   }
+  // The same in two steps.
+  PostedMessage read = read_posted_text(main_labels, c.text, c.sender);
+  EXPECT_EQ(answer_posted_message(fixture.host, read), answer);
 }
 
 std::vector<PostedCase> posted_cases() {
