@@ -9,6 +9,19 @@ namespace {
 
 using json = nlohmann::json;
 
+// The parser's text ends with the token it last read, which for an unclosed string is the whole
+// rest of the page's text: the answer would hand a frame's megabytes back to it.
+constexpr std::size_t max_reading_error = 256;
+
+std::string bounded(std::string text) {
+  if (text.size() <= max_reading_error) return text;
+  std::size_t cut = max_reading_error;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  const std::size_t length = text.size();
+  text.resize(cut);
+  return text + "... (" + std::to_string(length) + " bytes)";
+}
+
 // Builds the value as the parser reads it, with an explicit stack of the open arrays and
 // objects; stops the parse at the first one past the bound. The parser itself loops, and
 // nlohmann destroys values without recursing, so nothing here grows the call stack.
@@ -30,7 +43,7 @@ class BoundedBuilder {
   bool end_object() { return close(); }
   bool end_array() { return close(); }
   bool parse_error(std::size_t, const std::string&, const json::exception& error) {
-    error_ = error.what();
+    error_ = bounded(error.what());
     return false;
   }
 

@@ -491,6 +491,36 @@ TEST(DeepJson, HoldsWhereverTheNestingIs) {
   EXPECT_TRUE(fixture.lines.empty());
 }
 
+// The parser's error names the token it last read: an unclosed string of a megabyte is not sent back.
+TEST(ReadingError, IsBoundedWhateverTheTextLeftOpen) {
+  const std::string open_string = "\"" + std::string(1000000, 'a');
+  const std::string open_multibyte = "[\"" + std::string(300, 'a') + [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "\xC3\xA9";
+    return s;
+  }();
+  for (const std::string& body : {open_string, open_multibyte}) {
+    HostFixture scheme;
+    const std::optional<Response> response =
+        handle_ipc_request(scheme.host, main_labels, make_request({.body = body}));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 500);
+    const std::string text = text_of(response->body);
+    EXPECT_LT(text.size(), 400U) << text.substr(0, 400);
+    EXPECT_NE(text.find("parse error"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" bytes)")) << text;
+    const std::size_t dots = text.rfind("... (");
+    ASSERT_NE(dots, std::string::npos) << text;
+    EXPECT_NE(static_cast<unsigned char>(text[dots - 1]), 0xC3) << "a character cut in two";
+
+    HostFixture channel;
+    const std::optional<std::string> script = handle_posted_text(channel.host, main_labels, body, production);
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->starts_with("console.error(\"")) << script->substr(0, 80);
+    EXPECT_LT(script->size(), 1000U) << script->substr(0, 400);
+  }
+}
+
 class PostedText : public testing::TestWithParam<PostedCase> {};
 
 TEST_P(PostedText, IsAnsweredByAScriptInThePage) {
