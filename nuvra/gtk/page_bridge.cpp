@@ -188,15 +188,27 @@ void answer(WebKitURISchemeRequest* request, const std::optional<http::Response>
 
 void read_next_chunk(BodyRead* read);
 
-// Frees a large payload on a worker thread.
-void free_in_thread(ipc::Payload payload) {
-  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
-  g_task_set_task_data(task, new ipc::Payload(std::move(payload)), nullptr);
-  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
-    delete static_cast<ipc::Payload*>(work);
-    g_task_return_boolean(done, TRUE);
+// Work(data) on a worker thread, then Done(data), if given, back on the main loop.
+template <typename T, void (*Work)(T*), void (*Done)(T*) = nullptr>
+void run_in_thread(T* data) {
+  GAsyncReadyCallback done = nullptr;
+  if constexpr (Done != nullptr) {
+    done = +[](GObject*, GAsyncResult*, gpointer ended) { Done(static_cast<T*>(ended)); };
+  }
+  GTask* task = g_task_new(nullptr, nullptr, done, data);
+  g_task_set_task_data(task, data, nullptr);
+  g_task_run_in_thread(task, +[](GTask* ran, gpointer, gpointer work, GCancellable*) {
+    Work(static_cast<T*>(work));
+    g_task_return_boolean(ran, TRUE);
   });
   g_object_unref(task);
+}
+
+void delete_payload(ipc::Payload* payload) { delete payload; }
+
+// Frees a large payload on a worker thread.
+void free_in_thread(ipc::Payload payload) {
+  run_in_thread<ipc::Payload, delete_payload>(new ipc::Payload(std::move(payload)));
 }
 
 // Answers a body once read (or drops it when the bridge has gone); a large payload is freed off
@@ -215,7 +227,10 @@ void answer_read(BodyRead* read) {
   delete read;
 }
 
-void on_body_parsed(GObject*, GAsyncResult*, gpointer data) { answer_read(static_cast<BodyRead*>(data)); }
+// Touches nothing shared: any thread.
+void parse_body(BodyRead* read) {
+  read->payload = ipc::read_ipc_payload(read->head.json_body, std::move(read->body));
+}
 
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   auto* read = static_cast<BodyRead*>(data);
@@ -235,18 +250,11 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
   // The end; a stream that fails ends the body where it failed, as a blocking read did.
   read->body.resize(read->filled);
   if (read->filled < threaded_size) {
-    read->payload = ipc::read_ipc_payload(read->head.json_body, std::move(read->body));
+    parse_body(read);
     answer_read(read);
     return;
   }
-  GTask* task = g_task_new(nullptr, nullptr, on_body_parsed, read);
-  g_task_set_task_data(task, read, nullptr);
-  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
-    auto* parsed = static_cast<BodyRead*>(work);
-    parsed->payload = ipc::read_ipc_payload(parsed->head.json_body, std::move(parsed->body));
-    g_task_return_boolean(done, TRUE);
-  });
-  g_object_unref(task);
+  run_in_thread<BodyRead, parse_body, answer_read>(read);
 }
 
 void read_next_chunk(BodyRead* read) {
@@ -339,15 +347,7 @@ gboolean on_user_message(WebKitWebView* web_view, WebKitUserMessage* message, gp
     return TRUE;
   }
   bridge.started(read);
-  GTask* task = g_task_new(nullptr, nullptr, +[](GObject*, GAsyncResult*, gpointer posted) {
-    answer_posted(static_cast<PostedRead*>(posted));
-  }, read);
-  g_task_set_task_data(task, read, nullptr);
-  g_task_run_in_thread(task, +[](GTask* done, gpointer, gpointer work, GCancellable*) {
-    read_posted(static_cast<PostedRead*>(work));
-    g_task_return_boolean(done, TRUE);
-  });
-  g_object_unref(task);
+  run_in_thread<PostedRead, read_posted, answer_posted>(read);
   return TRUE;
 }
 
