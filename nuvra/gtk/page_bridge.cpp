@@ -359,10 +359,6 @@ void add_script(WebKitUserContentManager* manager, const std::string& text) {
   webkit_user_script_unref(script);
 }
 
-// What the module needs: whether it must stand in for mixed-content blocking of plain-http
-// loads.
-GVariant* module_initialization() { return g_variant_new(bridge::initialization_type, TRUE); }
-
 }  // namespace
 
 tl::expected<PageBridgePtr, app::ShellError> install_page_bridge(WebKitWebContext* context,
@@ -377,7 +373,6 @@ tl::expected<PageBridgePtr, app::ShellError> install_page_bridge(WebKitWebContex
   }
   PageBridgePtr bridge(new PageBridge(app));
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context, module_initialization());
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   for (const char* scheme : {ipc_scheme, asset_scheme}) {

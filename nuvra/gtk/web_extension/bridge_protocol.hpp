@@ -15,8 +15,4 @@ inline constexpr char channel_global[] = "__NUVRA_POST_MESSAGE__";
 inline constexpr char posted_text_message[] = "nuvra-posted-text";
 inline constexpr char posted_text_reply_type[] = "(bus)";
 
-// Initialization data of the module, "(b)": whether "http" is registered as secure, so
-// plain-http loads that mixed-content blocking stopped must be cancelled here.
-inline constexpr char initialization_type[] = "(b)";
-
 }  // namespace nuvra::gtk::bridge

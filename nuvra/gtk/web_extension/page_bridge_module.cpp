@@ -12,15 +12,6 @@
 
 namespace {
 
-struct ModuleState {
-  bool gate_plain_http = false;
-};
-
-ModuleState& state() {
-  static ModuleState s;
-  return s;
-}
-
 constexpr std::string_view http_prefix = "http://";
 
 bool is_plain_http(std::string_view uri) {
@@ -61,11 +52,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   }
   // With "http" registered as secure nothing else stops these: a secure page's plain-http
   // sub-resources and frames are cancelled as mixed-content blocking did.
-  if (state().gate_plain_http && is_plain_http(uri) && page_is_secure(page) &&
-      !is_top_level_document(request)) {
-    return TRUE;
-  }
-  return FALSE;
+  return is_plain_http(uri) && page_is_secure(page) && !is_top_level_document(request);
 }
 
 // One document's channel. The frame outlives its documents, so the function is checked against
@@ -221,21 +208,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
-void read_initialization(GVariant* data) {
-  if (data == nullptr ||
-      !g_variant_is_of_type(data, G_VARIANT_TYPE(nuvra::gtk::bridge::initialization_type))) {
-    return;
-  }
-  gboolean gate = FALSE;
-  g_variant_get(data, "(b)", &gate);
-  state().gate_plain_http = gate != FALSE;
-}
-
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension* extension, GVariant* data) {
-  read_initialization(data);
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);
